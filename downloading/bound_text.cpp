@@ -1,0 +1,34 @@
+#include "downloading/bound_text.h"
+
+#include <utility>
+
+bound_text::bound_text(QString initial)
+    : text(std::move(initial)) {}
+
+void bound_text::bind(QLineEdit *widget) {
+    entry = widget;
+    button = nullptr;
+    entry->setText(text);
+}
+
+void bound_text::bind(QAbstractButton *widget) {
+    button = widget;
+    entry = nullptr;
+    button->setText(text);
+}
+
+QString bound_text::get() const {
+    if (entry)
+        return entry->text();
+    if (button)
+        return button->text();
+    return text;
+}
+
+void bound_text::set(const QString &value) {
+    text = value;
+    if (entry)
+        entry->setText(value);
+    else if (button)
+        button->setText(value);
+}

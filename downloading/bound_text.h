@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+
+// A text shared between the application and one widget. It holds its value until a widget is
+// bound; from then on reading gives what the widget shows (including what the user typed) and
+// setting changes what it shows. If the widget is destroyed the last known text remains.
+class bound_text {
+public:
+    explicit bound_text(QString initial = {});
+
+    void bind(QLineEdit *entry);
+    void bind(QAbstractButton *button);
+
+    QString get() const;
+    void set(const QString &text);
+
+private:
+    QString text;
+    QPointer<QLineEdit> entry;
+    QPointer<QAbstractButton> button;
+};

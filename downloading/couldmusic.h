@@ -1,0 +1,56 @@
+#pragma once
+
+#include "downloading/bound_text.h"
+#include "downloading/http_client.h"
+#include "downloading/services.h"
+#include "downloading/song_list.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsView>
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+// The application: all state of the window and of a run, and every operation on it.
+class couldmusic {
+public:
+    explicit couldmusic(QWidget *tk_root, services endpoints = build_services());
+    couldmusic(const couldmusic &) = delete;
+    couldmusic &operator=(const couldmusic &) = delete;
+
+    void process();
+    void reset();
+    void get_playlist(const QString &playlist_id_text);
+    void get_song_info(const QString &song_id_text);
+    void download();
+    void run();
+    void layout();
+
+    QWidget *root;
+    bound_text playlist_id;
+    bound_text song_id;
+    bound_text song_name;
+    bound_text var;
+    int index = 0;
+    song_list_map song_list;
+    QString save_path;
+    QMap<QString, QString> headers;
+    QGraphicsView *canvas = nullptr;
+    QGraphicsRectItem *processbar = nullptr;
+
+private:
+    services endpoints;
+    // One client per run, so the run's requests share their connections.
+    std::optional<http_client> client;
+    bool running = false;
+    bool window_shown = false;
+    // Songs of this run whose resolver answer was not audio.
+    int failed_songs = 0;
+
+    http_client &session();
+};
+
+// "网易云音乐" in the current working directory, as an absolute path.
+QString base_save_folder();

@@ -1,0 +1,109 @@
+#include "downloading/http_client.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// A hostile Content-Length must not make us allocate before any byte has arrived.
+constexpr qsizetype max_reserve = qsizetype{512} * 1024 * 1024;
+
+struct receiving {
+    CURL *handle;
+    QByteArray *body;
+};
+
+size_t write_body(char *data, size_t size, size_t count, void *user) {
+    auto *into = static_cast<receiving *>(user);
+    const size_t bytes = size * count;
+    if (into->body->isEmpty()) {
+        curl_off_t declared = -1;
+        if (curl_easy_getinfo(into->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) ==
+                CURLE_OK &&
+            declared > 0)
+            into->body->reserve(
+                static_cast<qsizetype>(std::min<curl_off_t>(declared, max_reserve)));
+    }
+    try {
+        into->body->append(data, static_cast<qsizetype>(bytes));
+    } catch (const std::bad_alloc &) {
+        return 0; // curl reports a write error instead of an exception crossing C code
+    }
+    return bytes;
+}
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw transfer_error("libcurl could not be initialised");
+    });
+}
+
+} // namespace
+
+template <typename T> void http_client::set(CURLoption option, T value) {
+    const CURLcode code = curl_easy_setopt(handle.get(), option, value);
+    if (code != CURLE_OK)
+        throw transfer_error(std::string("libcurl option refused: ") + curl_easy_strerror(code));
+}
+
+http_client::http_client(const QMap<QString, QString> &headers, const QString &ca_file,
+                         std::chrono::milliseconds connect_timeout,
+                         std::chrono::seconds stall_timeout)
+    : ca_path(ca_file.toStdString()) {
+    global_init();
+    handle.reset(curl_easy_init());
+    if (!handle)
+        throw transfer_error("libcurl could not create a handle");
+
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        const std::string line = (it.key() + QStringLiteral(": ") + it.value()).toStdString();
+        curl_slist *grown = curl_slist_append(header_list.get(), line.c_str());
+        if (!grown)
+            throw transfer_error("out of memory for request headers");
+        (void)header_list.release();
+        header_list.reset(grown);
+    }
+
+    set(CURLOPT_ERRORBUFFER, error_text);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_HTTPGET, 1L);
+    set(CURLOPT_HTTPHEADER, header_list.get());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, 10L);
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca_path.empty())
+        set(CURLOPT_CAINFO, ca_path.c_str());
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+    // No overall limit: a long song on a slow line must finish. A peer that sends nothing for
+    // the stall time fails the transfer.
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall_timeout.count()));
+    set(CURLOPT_WRITEFUNCTION, write_body);
+}
+
+http_reply http_client::get(const QString &url, redirects allowed) {
+    http_reply reply;
+    receiving into{handle.get(), &reply.body};
+    const std::string address = url.toStdString();
+    set(CURLOPT_URL, address.c_str());
+    set(CURLOPT_REDIR_PROTOCOLS_STR, allowed == redirects::https_only ? "https" : "http,https");
+    set(CURLOPT_WRITEDATA, &into);
+
+    error_text[0] = '\0';
+    const CURLcode code = curl_easy_perform(handle.get());
+    if (code != CURLE_OK) {
+        std::string reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+        throw transfer_error("GET " + address + " failed: " + reason);
+    }
+
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+    const char *type = nullptr;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        reply.content_type = QString::fromLatin1(type);
+    return reply;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Names from the music service become exactly one path component, the same on every system and
+// valid on Windows as on Linux: never a separator, "." or "..", a reserved device name, a
+// trailing dot or space, or more than 255 UTF-8 bytes or UTF-16 units.
+
+// A folder name (a playlist creator's nickname); the empty name becomes "_".
+QString path_safe_name(const QString &name);
+
+// A song's file name: the name made safe, then ".mp3". The empty name gives ".mp3".
+QString song_file_name(const QString &name);

@@ -1,0 +1,78 @@
+#include "downloading/reply_reading.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+namespace {
+
+QJsonValue member(const QJsonValue &of, const char *name) {
+    if (!of.isObject())
+        throw reply_field_error(std::string("no object holding \"") + name + "\"");
+    const QJsonValue value = of.toObject().value(QLatin1String(name));
+    if (value.isUndefined())
+        throw reply_field_error(std::string("no \"") + name + "\" field");
+    return value;
+}
+
+QString text_member(const QJsonValue &of, const char *name) {
+    const QJsonValue value = member(of, name);
+    if (!value.isString())
+        throw reply_field_error(std::string("\"") + name + "\" is not text");
+    return value.toString();
+}
+
+QJsonArray array_member(const QJsonValue &of, const char *name) {
+    const QJsonValue value = member(of, name);
+    if (!value.isArray())
+        throw reply_field_error(std::string("\"") + name + "\" is not an array");
+    return value.toArray();
+}
+
+// An integer id in exact decimal digits; a fraction or a number beyond 64 bits is refused
+// rather than rounded into the id of another song.
+QString integer_text(const QJsonValue &value) {
+    const qint64 low = value.toInteger(0);
+    if (!value.isDouble() || low != value.toInteger(1))
+        throw reply_field_error("a track \"id\" is not an integer");
+    return QString::number(low);
+}
+
+} // namespace
+
+QJsonDocument parse_json_reply(const QByteArray &body) {
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw not_json_error("the music service's reply is not JSON (" +
+                             error.errorString().toStdString() + " at byte " +
+                             std::to_string(error.offset) + ")");
+    return document;
+}
+
+QString read_nickname(const QJsonDocument &reply) {
+    return text_member(member(member(reply.object(), "result"), "creator"), "nickname");
+}
+
+QString cut_track_name(const QString &name) {
+    const qsizetype slash = name.indexOf(u'/');
+    return slash < 0 ? name : name.first(slash);
+}
+
+void read_tracks(const QJsonDocument &reply, song_list_map &into) {
+    if (!reply.isObject())
+        throw reply_field_error("the playlist reply is not an object");
+    const QJsonArray tracks = array_member(member(reply.object(), "result"), "tracks");
+    into.reserve(into.size() + static_cast<std::size_t>(tracks.size()));
+    for (const QJsonValue &track : tracks)
+        into.store(cut_track_name(text_member(track, "name")), integer_text(member(track, "id")));
+}
+
+void read_songs(const QJsonDocument &reply, const QString &song_id, song_list_map &into) {
+    if (!reply.isObject())
+        throw reply_field_error("the song reply is not an object");
+    const QJsonArray songs = array_member(reply.object(), "songs");
+    for (const QJsonValue &song : songs)
+        into.store(text_member(song, "name"), song_id);
+}

@@ -1,0 +1,40 @@
+#include "downloading/couldmusic.h"
+#include "downloading/invalid_id_message.h"
+#include "downloading/save_song_file.h"
+
+#include <QFileInfo>
+
+#include <iostream>
+
+void couldmusic::run() {
+    // The event pump during a run delivers clicks and Return presses; the state serves one run.
+    if (running)
+        return;
+
+    const QString playlist_text = playlist_id.get();
+    const QString song_text = song_id.get();
+    if (playlist_text.isEmpty() && song_text.isEmpty()) {
+        song_name.set(invalid_id_message);
+        return;
+    }
+
+    running = true;
+    window_shown = root->isVisible();
+    failed_songs = 0;
+    try {
+        if (!playlist_text.isEmpty())
+            get_playlist(playlist_text);
+        else
+            get_song_info(song_text);
+        if (!QFileInfo(save_path).isDir())
+            make_folder(save_path);
+        download();
+    } catch (const std::exception &failure) {
+        std::cerr << "melvoran: run stopped: " << failure.what() << '\n';
+    } catch (...) {
+        std::cerr << "melvoran: run stopped: unknown failure\n";
+    }
+    client.reset();
+    reset();
+    running = false;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+
+// Where one outside service is reached.
+struct service_endpoint {
+    QString scheme = QStringLiteral("https");
+    QString host;
+    int port = 443;
+
+    // "scheme://host[:port]", the part of every request address before its path.
+    QString origin() const;
+};
+
+// The two services a run talks to and how it trusts and waits for them. Only tests pass anything
+// but build_services(): their fake services need their own CA and shorter limits.
+struct services {
+    service_endpoint music;
+    service_endpoint resolver;
+    QString ca_file; // empty: the system's trust store
+    std::chrono::milliseconds connect_timeout{15'000};
+    std::chrono::seconds stall_timeout{30};
+};
+
+services build_services();

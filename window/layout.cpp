@@ -1,0 +1,83 @@
+#include "downloading/couldmusic.h"
+
+#include <QGraphicsScene>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+// Fill the whole grid cell, like the entries and the button do.
+void stretch(QWidget *widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setHorizontalPolicy(policy.horizontalPolicy() == QSizePolicy::Expanding
+                                   ? QSizePolicy::Expanding
+                                   : QSizePolicy::Preferred);
+    policy.setVerticalPolicy(QSizePolicy::Preferred);
+    widget->setSizePolicy(policy);
+}
+
+QLabel *add_label(QGridLayout *grid, const QString &text, const QString &name, int row) {
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    grid->addWidget(label, row, 0);
+    return label;
+}
+
+QLineEdit *add_entry(QGridLayout *grid, bound_text &text, const QString &name, int row) {
+    auto *entry = new QLineEdit;
+    entry->setObjectName(name);
+    text.bind(entry);
+    stretch(entry);
+    grid->addWidget(entry, row, 1);
+    return entry;
+}
+
+} // namespace
+
+void couldmusic::layout() {
+    root->setWindowTitle(QStringLiteral("Melvoran"));
+    root->resize(260, 100);
+    root->move(600, 300);
+
+    auto *start_key = new QShortcut(QKeySequence(Qt::Key_Return), root);
+    start_key->setContext(Qt::WindowShortcut);
+    QObject::connect(start_key, &QShortcut::activated, root, [this] { run(); });
+
+    // No padding between cells and no minimum forced onto the window, so it keeps its size.
+    auto *grid = new QGridLayout(root);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
+
+    add_label(grid, QStringLiteral("歌单ID:"), QStringLiteral("playlist_id_label"), 0);
+    add_entry(grid, playlist_id, QStringLiteral("playlist_id_entry"), 0);
+    add_label(grid, QStringLiteral("歌曲ID:"), QStringLiteral("song_id_label"), 1);
+    add_entry(grid, song_id, QStringLiteral("song_id_entry"), 1);
+    add_label(grid, QStringLiteral("正在下载:"), QStringLiteral("song_name_label"), 2);
+    add_entry(grid, song_name, QStringLiteral("song_name_entry"), 2);
+
+    canvas = new QGraphicsView;
+    canvas->setObjectName(QStringLiteral("canvas"));
+    auto *scene = new QGraphicsScene(canvas);
+    // Scene coordinates are the canvas's pixels, from its top-left corner.
+    scene->setSceneRect(0, 0, 260, 26);
+    canvas->setScene(scene);
+    canvas->setFixedHeight(26);
+    canvas->setFrameShape(QFrame::NoFrame);
+    canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    canvas->setBackgroundBrush(Qt::white);
+    grid->addWidget(canvas, 3, 1);
+
+    processbar = scene->addRect(QRectF(0, 0, 0, 0), QPen(Qt::NoPen), QBrush(Qt::green));
+
+    auto *button = new QPushButton;
+    button->setObjectName(QStringLiteral("start_button"));
+    var.bind(button);
+    stretch(button);
+    QObject::connect(button, &QPushButton::clicked, root, [this] { run(); });
+    grid->addWidget(button, 3, 0);
+}
