@@ -1,0 +1,361 @@
+#include "support/app_under_test.h"
+#include "support/fake_service.h"
+#include "support/replies.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <mutex>
+
+namespace {
+
+// The audio of a track: distinct bytes for every id, including bytes text would mangle.
+std::string audio_for(const std::string &id)
+{
+    std::string bytes = "ID3\x03";
+    bytes += '\0';
+    bytes += "audio of " + id + "\r\n\xff\xfb";
+    return bytes;
+}
+
+void serve_audio(fake_service &resolver)
+{
+    resolver.server().Get("/API/wyy/api.php", [](const httplib::Request &request,
+                                                 httplib::Response &response) {
+        response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+    });
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+// Everything in a folder, temporary files included.
+QStringList listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+std::vector<std::string> resolver_ids(const fake_service &resolver)
+{
+    std::vector<std::string> ids;
+    for (const auto &request : resolver.requests())
+        ids.push_back(request.target.substr(request.target.find("id=") + 3));
+    return ids;
+}
+
+const std::string three_tracks =
+    R"([{"name":"晴天","id":1},{"name":"七里香/Live","id":2},{"name":"稻香","id":3}])";
+
+} // namespace
+
+class download_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void playlist_end_to_end()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        app_under_test app(test_services(music, resolver));
+
+        // Each request posts a probe; it runs at the event pump after that song.
+        struct shown {
+            double bar;
+            QString label;
+            QString status;
+        };
+        std::mutex lock;
+        std::vector<shown> at_pumps;
+        resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &request,
+                                                      httplib::Response &response) {
+            QMetaObject::invokeMethod(
+                app.root.get(),
+                [&] {
+                    const std::lock_guard guard(lock);
+                    const QRectF bar = app.program->processbar->rect();
+                    QCOMPARE(bar.top(), 0.0);
+                    QCOMPARE(bar.bottom(), 26.0);
+                    at_pumps.push_back({bar.right(), app.button()->text(), app.status()->text()});
+                },
+                Qt::QueuedConnection);
+            response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+        });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), (QStringList{u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(read_file(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
+        QCOMPARE(read_file(folder + u"/七里香.mp3"_qs), QByteArray::fromStdString(audio_for("2")));
+        QCOMPARE(read_file(folder + u"/稻香.mp3"_qs), QByteArray::fromStdString(audio_for("3")));
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "3"}));
+        QCOMPARE(resolver.connections(), std::size_t{1});
+        for (const auto &request : resolver.requests())
+            QVERIFY(request.user_agent.starts_with("Mozilla/5.0 (Windows NT 10.0"));
+
+        QCOMPARE(at_pumps.size(), std::size_t{3});
+        QCOMPARE(at_pumps[0].bar, 260.0 / 3);
+        QCOMPARE(at_pumps[1].bar, 520.0 / 3);
+        QCOMPARE(at_pumps[2].bar, 260.0);
+        QCOMPARE(at_pumps[0].label, u"1/3"_qs);
+        QCOMPARE(at_pumps[2].label, u"3/3"_qs);
+        QCOMPARE(at_pumps[0].status, u"晴天.mp3"_qs);
+        QCOMPARE(at_pumps[1].status, u"七里香.mp3"_qs);
+        QCOMPARE(at_pumps[2].status, u"下载完成"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(app.button()->text(), u"开始"_qs);
+        QVERIFY(app.playlist_entry()->text().isEmpty());
+    }
+
+    void single_song_into_the_base_folder()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"AC/DC"}]})"));
+        serve_audio(resolver);
+        app_under_test app(test_services(music, resolver));
+
+        app.start_with(app.song_entry(), u"186016"_qs);
+
+        QCOMPARE(listing(here.save_folder()), QStringList{u"AC_DC.mp3"_qs});
+        QCOMPARE(read_file(here.save_folder() + u"/AC_DC.mp3"_qs),
+                 QByteArray::fromStdString(audio_for("186016")));
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(app.program->processbar->rect(), QRectF(0, 0, 260, 26));
+        const QImage canvas = app.program->canvas->grab().toImage();
+        QCOMPARE(canvas.pixelColor(canvas.width() - 1, 25), QColor(Qt::green));
+    }
+
+    void existing_file_is_kept_and_not_fetched()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        QFile old(folder + u"/七里香.mp3"_qs);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old bytes") == 9);
+        old.close();
+        app_under_test app(test_services(music, resolver));
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(read_file(folder + u"/七里香.mp3"_qs), QByteArray("old bytes"));
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "3"}));
+        QCOMPARE(listing(folder).size(), 3);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(app.program->processbar->rect().width(), 260.0);
+    }
+
+    void redirect_to_the_audio_is_followed()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天"}]})"));
+        resolver.server().Get("/API/wyy/api.php", [](const httplib::Request &,
+                                                     httplib::Response &response) {
+            response.set_redirect("/cdn/audio.mp3", 302);
+        });
+        resolver.server().Get("/cdn/audio.mp3", answer(audio_for("cdn"), "audio/mpeg"));
+        app_under_test app(test_services(music, resolver));
+
+        app.start_with(app.song_entry(), u"5"_qs);
+
+        QCOMPARE(read_file(here.save_folder() + u"/晴天.mp3"_qs),
+                 QByteArray::fromStdString(audio_for("cdn")));
+        QCOMPARE(resolver.requests().size(), std::size_t{2});
+    }
+
+    void answers_that_are_not_songs_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("404") << 404 << u"audio/mpeg"_qs << QByteArray("missing");
+        QTest::newRow("500") << 500 << u"text/html"_qs << QByteArray("<h1>error</h1>");
+        QTest::newRow("403") << 403 << u"audio/mpeg"_qs << QByteArray("no");
+        QTest::newRow("empty body") << 200 << u"audio/mpeg"_qs << QByteArray();
+        QTest::newRow("html page") << 200 << u"text/html; charset=utf-8"_qs
+                                   << QByteArray("<html>limit</html>");
+        QTest::newRow("json error") << 200 << u"application/json"_qs
+                                    << QByteArray(R"({"code":-1})");
+        QTest::newRow("plain text") << 200 << u"Text/Plain"_qs << QByteArray("error");
+    }
+
+    void answers_that_are_not_songs()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, type);
+        QFETCH(QByteArray, body);
+
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", R"([{"name":"坏","id":1},{"name":"好","id":2}])")));
+        resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &request,
+                                                      httplib::Response &response) {
+            if (request.get_param_value("id") == "1") {
+                response.status = status;
+                response.set_content(body.toStdString(), type.toStdString().c_str());
+            } else {
+                response.set_content(audio_for("2"), "audio/mpeg");
+            }
+        });
+        app_under_test app(test_services(music, resolver));
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), QStringList{u"好.mp3"_qs});
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2"}));
+        QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
+        QCOMPARE(app.program->processbar->rect().width(), 260.0);
+    }
+
+    void body_cut_off_stops_the_run_and_leaves_no_partial_file()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        resolver.server().Get("/API/wyy/api.php", [](const httplib::Request &request,
+                                                     httplib::Response &response) {
+            if (request.get_param_value("id") != "2") {
+                response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+                return;
+            }
+            response.set_content_provider(100000, "audio/mpeg",
+                                          [](size_t, size_t, httplib::DataSink &sink) {
+                                              const std::string half(50000, 'x');
+                                              sink.write(half.data(), half.size());
+                                              return false; // drop the connection
+                                          });
+        });
+        app_under_test app(test_services(music, resolver));
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), QStringList{u"晴天.mp3"_qs});
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2"}));
+        QCOMPARE(app.button()->text(), u"开始"_qs);
+        QVERIFY(app.program->song_list.empty());
+    }
+
+    // Tests run as root, so a regular file in the way, not a permission, makes the folder fail.
+    void folder_that_cannot_be_made_data()
+    {
+        QTest::addColumn<bool>("playlist");
+        QTest::addColumn<QString>("blocked"); // relative to the working directory
+        QTest::addColumn<QString>("status");
+        QTest::newRow("creator's folder") << true << u"网易云音乐/小明"_qs
+                                          << u"请输入有效的歌单ID或歌曲ID"_qs;
+        QTest::newRow("base folder") << false << u"网易云音乐"_qs << QString();
+    }
+
+    void folder_that_cannot_be_made()
+    {
+        QFETCH(bool, playlist);
+        QFETCH(QString, blocked);
+        QFETCH(QString, status);
+
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天"}]})"));
+        serve_audio(resolver);
+        QVERIFY(QDir(here.path()).mkpath(QFileInfo(blocked).path()));
+        QFile in_the_way(QDir(here.path()).filePath(blocked));
+        QVERIFY(in_the_way.open(QIODevice::WriteOnly) && in_the_way.write("keep") == 4);
+        in_the_way.close();
+        app_under_test app(test_services(music, resolver));
+
+        app.start_with(playlist ? app.playlist_entry() : app.song_entry(), u"77"_qs);
+
+        QCOMPARE(read_file(in_the_way.fileName()), QByteArray("keep"));
+        QVERIFY(resolver.requests().empty());
+        QCOMPARE(app.status()->text(), status);
+        QCOMPARE(app.button()->text(), u"开始"_qs);
+        QVERIFY(app.song_entry()->text().isEmpty());
+    }
+
+    void folder_where_a_song_file_must_be()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QVERIFY(QDir().mkpath(folder + u"/七里香.mp3"_qs));
+        app_under_test app(test_services(music, resolver));
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        // The first song is saved, the run stops at the second, the third is never asked for.
+        QCOMPARE(listing(folder), (QStringList{u"七里香.mp3"_qs, u"晴天.mp3"_qs}));
+        QVERIFY(QFileInfo(folder + u"/七里香.mp3"_qs).isDir());
+        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
+    }
+
+    void starts_during_a_run_are_ignored()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        serve_audio(resolver);
+        app_under_test app(test_services(music, resolver));
+
+        // Delivered by the first event pump of the run.
+        QMetaObject::invokeMethod(app.button(), "click", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app.root.get(), [&] { QTest::keyClick(app.status(), Qt::Key_Return); },
+            Qt::QueuedConnection);
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(music.requests().size(), std::size_t{1});
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "3"}));
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+    }
+
+    void closing_the_window_ends_the_run_after_the_song_in_hand()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        serve_audio(resolver);
+        app_under_test app(test_services(music, resolver));
+
+        QMetaObject::invokeMethod(app.root.get(), "close", Qt::QueuedConnection);
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), QStringList{u"晴天.mp3"_qs});
+        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
+        QVERIFY(!app.root->isVisible());
+        QCOMPARE(app.program->var.get(), u"开始"_qs);
+        QVERIFY(app.program->song_list.empty());
+    }
+};
+
+QTEST_MAIN(download_test)
+#include "download_test.moc"

@@ -1,0 +1,158 @@
+#include "downloading/http_client.h"
+#include "support/fake_service.h"
+#include "support/replies.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QMap<QString, QString> headers{{u"User-Agent"_qs, u"melvoran-test/1"_qs}};
+
+http_client client_for_tests(std::chrono::seconds stall = std::chrono::seconds(30))
+{
+    return http_client(headers, QString::fromStdString(test_cert("ca.pem")),
+                       std::chrono::milliseconds(5000), stall);
+}
+
+QString url(const fake_service &service, const char *path)
+{
+    return service.endpoint().origin() + QString::fromLatin1(path);
+}
+
+} // namespace
+
+class http_client_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void requests_share_one_connection()
+    {
+        fake_service service;
+        service.server().Get("/song", answer("bytes", "audio/mpeg"));
+        service.server().Get("/gone", [](const httplib::Request &, httplib::Response &response) {
+            response.status = 404;
+            response.set_content("<h1>no</h1>", "text/html");
+        });
+        http_client client = client_for_tests();
+
+        const http_reply first = client.get(url(service, "/song"), redirects::https_only);
+        QCOMPARE(first.status, 200L);
+        QCOMPARE(first.body, QByteArray("bytes"));
+        QCOMPARE(first.content_type, u"audio/mpeg"_qs);
+        const http_reply second = client.get(url(service, "/gone"), redirects::https_only);
+        QCOMPARE(second.status, 404L);
+        QCOMPARE(second.body, QByteArray("<h1>no</h1>"));
+
+        const auto seen = service.requests();
+        QCOMPARE(seen.size(), std::size_t{2});
+        QCOMPARE(seen[0].user_agent, std::string("melvoran-test/1"));
+        QCOMPARE(service.connections(), std::size_t{1});
+    }
+
+    void content_coding_is_undone()
+    {
+        fake_service service;
+        const std::string text(20000, 'a');
+        std::string accepted;
+        service.server().Get("/text", [&](const httplib::Request &request,
+                                          httplib::Response &response) {
+            accepted = request.get_header_value("Accept-Encoding");
+            response.set_content(text, "text/plain");
+        });
+        http_client client = client_for_tests();
+
+        const http_reply reply = client.get(url(service, "/text"), redirects::https_only);
+        QVERIFY2(accepted.find("gzip") != std::string::npos, accepted.c_str());
+        QCOMPARE(reply.body, QByteArray::fromStdString(text));
+    }
+
+    void redirects_are_followed_within_https()
+    {
+        fake_service service;
+        service.server().Get("/from", [](const httplib::Request &, httplib::Response &response) {
+            response.set_redirect("/to", 301);
+        });
+        service.server().Get("/to", answer("there", "audio/mpeg"));
+        http_client client = client_for_tests();
+
+        const http_reply reply = client.get(url(service, "/from"), redirects::https_only);
+        QCOMPARE(reply.status, 200L);
+        QCOMPARE(reply.body, QByteArray("there"));
+    }
+
+    void refused_transfers_data()
+    {
+        QTest::addColumn<QString>("cert");
+        QTest::addColumn<QString>("redirect"); // empty: answer directly
+        QTest::addColumn<int>("allowed");
+        QTest::newRow("unknown CA") << u"rogue_server"_qs << QString() << 0;
+        QTest::newRow("host name mismatch") << u"wrong_host"_qs << QString() << 0;
+        QTest::newRow("redirect to file") << u"server"_qs << u"file:///etc/passwd"_qs << 1;
+        QTest::newRow("redirect to ftp") << u"server"_qs << u"ftp://127.0.0.1/x"_qs << 1;
+        QTest::newRow("redirect to http from https only")
+            << u"server"_qs << u"http://127.0.0.1:1/x"_qs << 0;
+        QTest::newRow("redirect loop") << u"server"_qs << u"/start"_qs << 1;
+    }
+
+    void refused_transfers()
+    {
+        QFETCH(QString, cert);
+        QFETCH(QString, redirect);
+        QFETCH(int, allowed);
+
+        fake_service service(cert.toLatin1().constData());
+        service.server().Get("/start", [&](const httplib::Request &, httplib::Response &response) {
+            if (redirect.isEmpty())
+                response.set_content("secret", "audio/mpeg");
+            else
+                response.set_redirect(redirect.toStdString(), 302);
+        });
+        http_client client = client_for_tests();
+
+        QVERIFY_THROWS_EXCEPTION(transfer_error,
+                                 client.get(url(service, "/start"),
+                                            allowed ? redirects::http_or_https
+                                                    : redirects::https_only));
+        if (redirect == u"/start")
+            QCOMPARE(service.requests().size(), std::size_t{11});
+    }
+
+    void closed_port_is_refused()
+    {
+        QString address;
+        {
+            fake_service gone;
+            address = url(gone, "/x");
+        }
+        http_client client = client_for_tests();
+        QVERIFY_THROWS_EXCEPTION(transfer_error, client.get(address, redirects::https_only));
+    }
+
+    void silent_peer_fails_after_the_stall_limit()
+    {
+        fake_service service;
+        service.server().Get("/slow", [](const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(
+                1000, "audio/mpeg", [](size_t offset, size_t, httplib::DataSink &sink) {
+                    if (offset == 0) {
+                        sink.write("abc", 3);
+                        return true;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+                    return false;
+                });
+        });
+        http_client client = client_for_tests(std::chrono::seconds(1));
+
+        const auto started = std::chrono::steady_clock::now();
+        QVERIFY_THROWS_EXCEPTION(transfer_error,
+                                 client.get(url(service, "/slow"), redirects::https_only));
+        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::milliseconds(3000));
+    }
+};
+
+QTEST_APPLESS_MAIN(http_client_test)
+#include "http_client_test.moc"

@@ -1,0 +1,237 @@
+#include "support/app_under_test.h"
+#include "support/fake_service.h"
+#include "support/replies.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+QStringList entries_of(const song_list_map &list)
+{
+    QStringList out;
+    for (const auto &[name, id] : list)
+        out << name + u'=' + id;
+    return out;
+}
+
+const QString invalid = u"请输入有效的歌单ID或歌曲ID"_qs;
+
+} // namespace
+
+class lookup_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void playlist_replies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("stops_run");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("folder"); // made inside the base folder, empty for none
+
+        const QString mine = u"小明 的歌单"_qs;
+        auto with_tracks = [](const std::string &tracks) {
+            return QByteArray::fromStdString(playlist_reply("小明", tracks));
+        };
+
+        QTest::newRow("no result") << QByteArray(R"({"code":404})") << false << invalid
+                                   << QStringList() << QString();
+        QTest::newRow("null result") << QByteArray(R"({"result":null})") << false << invalid
+                                     << QStringList() << QString();
+        QTest::newRow("result is an array") << QByteArray(R"({"result":[1]})") << false
+                                            << invalid << QStringList() << QString();
+        QTest::newRow("reply is an array") << QByteArray("[]") << false << invalid
+                                           << QStringList() << QString();
+        QTest::newRow("no nickname") << QByteArray(R"({"result":{"creator":{},"tracks":[]}})")
+                                     << false << invalid << QStringList() << QString();
+        QTest::newRow("nickname not text")
+            << QByteArray(R"({"result":{"creator":{"nickname":5},"tracks":[]}})") << false
+            << invalid << QStringList() << QString();
+        QTest::newRow("empty tracks") << with_tracks("[]") << false << mine << QStringList()
+                                      << u"小明"_qs;
+        QTest::newRow("cut names, duplicates, leading slash")
+            << with_tracks(R"([{"name":"晴天/Live","id":1},{"name":"七里香","id":2},)"
+                           R"({"name":"晴天/Remix","id":3},{"name":"/intro","id":4},)"
+                           R"({"name":"a/b/c","id":5}])")
+            << false << mine << QStringList{u"晴天=3"_qs, u"七里香=2"_qs, u"=4"_qs, u"a=5"_qs}
+            << u"小明"_qs;
+        QTest::newRow("64-bit id in exact digits")
+            << with_tracks(R"([{"name":"x","id":1234567890123456789}])") << false << mine
+            << QStringList{u"x=1234567890123456789"_qs} << u"小明"_qs;
+        QTest::newRow("hostile nickname stays inside")
+            << QByteArray::fromStdString(playlist_reply("../../evil", "[]")) << false
+            << u"../../evil 的歌单"_qs << QStringList() << u".._.._evil"_qs;
+        QTest::newRow("no tracks") << QByteArray(R"({"result":{"creator":{"nickname":"小明"}}})")
+                                   << true << mine << QStringList() << u"小明"_qs;
+        QTest::newRow("tracks not an array") << with_tracks(R"({"a":1})") << true << mine
+                                             << QStringList() << u"小明"_qs;
+        QTest::newRow("track without name, earlier ones kept")
+            << with_tracks(R"([{"name":"a","id":1},{"id":2}])") << true << mine
+            << QStringList{u"a=1"_qs} << u"小明"_qs;
+        QTest::newRow("name not text") << with_tracks(R"([{"name":5,"id":1}])") << true << mine
+                                       << QStringList() << u"小明"_qs;
+        QTest::newRow("no id") << with_tracks(R"([{"name":"a"}])") << true << mine
+                               << QStringList() << u"小明"_qs;
+        QTest::newRow("id a fraction") << with_tracks(R"([{"name":"a","id":1.5}])") << true
+                                       << mine << QStringList() << u"小明"_qs;
+        QTest::newRow("id beyond 64 bits")
+            << with_tracks(R"([{"name":"a","id":123456789012345678901234}])") << true << mine
+            << QStringList() << u"小明"_qs;
+        QTest::newRow("id as text") << with_tracks(R"([{"name":"a","id":"7"}])") << true << mine
+                                    << QStringList() << u"小明"_qs;
+        QTest::newRow("track not an object") << with_tracks("[1]") << true << mine
+                                             << QStringList() << u"小明"_qs;
+        QTest::newRow("not JSON") << QByteArray("<html>502</html>") << true << QString()
+                                  << QStringList() << QString();
+        QTest::newRow("empty body") << QByteArray() << true << QString() << QStringList()
+                                    << QString();
+        QTest::newRow("nested 100000 deep") << QByteArray(100000, '[') << true << QString()
+                                            << QStringList() << QString();
+    }
+
+    void playlist_replies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, stops_run);
+        QFETCH(QString, status);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, folder);
+
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(reply.toStdString()));
+        app_under_test app(test_services(music, resolver), false);
+
+        bool stopped = false;
+        try {
+            app.program->get_playlist(u"5"_qs);
+        } catch (const std::exception &) {
+            stopped = true;
+        }
+        QCOMPARE(stopped, stops_run);
+        QCOMPARE(app.program->song_name.get(), status);
+        QCOMPARE(entries_of(app.program->song_list), entries);
+
+        const QStringList made = QDir(here.save_folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(made, folder.isEmpty() ? QStringList() : QStringList{folder});
+        if (!folder.isEmpty()) {
+            QCOMPARE(app.program->save_path, QDir(here.save_folder()).filePath(folder));
+            QVERIFY(QFileInfo(app.program->save_path).isDir());
+        }
+        // Nothing but the base folder in the working directory.
+        const QStringList top = QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY(top.isEmpty() || top == QStringList{u"网易云音乐"_qs});
+    }
+
+    void song_replies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("stops_run");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("entries");
+
+        const QString before = u"之前"_qs;
+        QTest::newRow("one song, name whole") << QByteArray(R"({"songs":[{"name":"晴天/Live"}]})")
+                                              << false << before << QStringList{u"晴天/Live=186016"_qs};
+        QTest::newRow("two songs, the typed id each")
+            << QByteArray(R"({"songs":[{"name":"a"},{"name":"b"}]})") << false << before
+            << QStringList{u"a=186016"_qs, u"b=186016"_qs};
+        QTest::newRow("empty songs, no message") << QByteArray(R"({"songs":[]})") << false
+                                                 << before << QStringList();
+        QTest::newRow("no songs") << QByteArray(R"({"code":400})") << false << invalid
+                                  << QStringList();
+        QTest::newRow("songs not an array") << QByteArray(R"({"songs":{}})") << false << invalid
+                                            << QStringList();
+        QTest::newRow("bad second song, first kept")
+            << QByteArray(R"({"songs":[{"name":"a"},{"name":null}]})") << false << invalid
+            << QStringList{u"a=186016"_qs};
+        QTest::newRow("not JSON") << QByteArray("oops") << true << before << QStringList();
+    }
+
+    void song_replies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, stops_run);
+        QFETCH(QString, status);
+        QFETCH(QStringList, entries);
+
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/song/detail/", answer(reply.toStdString()));
+        app_under_test app(test_services(music, resolver), false);
+        app.program->song_name.set(u"之前"_qs);
+
+        bool stopped = false;
+        try {
+            app.program->get_song_info(u"186016"_qs);
+        } catch (const std::exception &) {
+            stopped = true;
+        }
+        QCOMPARE(stopped, stops_run);
+        QCOMPARE(app.program->song_name.get(), status);
+        QCOMPARE(entries_of(app.program->song_list), entries);
+        QCOMPARE(app.program->save_path, here.save_folder());
+    }
+
+    void queries_as_sent_data()
+    {
+        QTest::addColumn<bool>("playlist");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("playlist") << true << u"123"_qs << u"/api/playlist/detail?id=123"_qs;
+        QTest::newRow("space and hash escaped")
+            << true << u"1 2#3"_qs << u"/api/playlist/detail?id=1%202%233"_qs;
+        QTest::newRow("non-ASCII as UTF-8") << true << u"歌"_qs
+                                            << u"/api/playlist/detail?id=%E6%AD%8C"_qs;
+        QTest::newRow("control escaped") << true << u"1\t"_qs << u"/api/playlist/detail?id=1%09"_qs;
+        QTest::newRow("the rest as typed") << true << u"a&b=c%41"_qs
+                                           << u"/api/playlist/detail?id=a&b=c%41"_qs;
+        QTest::newRow("song, id twice") << false << u"186016"_qs
+                                        << u"/api/song/detail/?id=186016&ids=%5B186016%5D"_qs;
+        QTest::newRow("song with a space") << false << u"1 2"_qs
+                                           << u"/api/song/detail/?id=1%202&ids=%5B1%202%5D"_qs;
+    }
+
+    void queries_as_sent()
+    {
+        QFETCH(bool, playlist);
+        QFETCH(QString, typed);
+        QFETCH(QString, target);
+
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get(".*", answer("{}"));
+        app_under_test app(test_services(music, resolver), false);
+        if (playlist)
+            app.program->get_playlist(typed);
+        else
+            app.program->get_song_info(typed);
+
+        const auto seen = music.requests();
+        QCOMPARE(seen.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(seen[0].target), target);
+        QCOMPARE(seen[0].user_agent,
+                 std::string("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                             "(KHTML, like Gecko) Chrome/76.0.3809.100 Safari/537.36"));
+    }
+
+    void untrusted_music_service_stops_the_run()
+    {
+        scratch_directory here;
+        fake_service music("rogue_server");
+        fake_service resolver;
+        music.server().Get(".*", answer(playlist_reply("小明", "[]")));
+        app_under_test app(test_services(music, resolver), false);
+        QVERIFY_THROWS_EXCEPTION(transfer_error, app.program->get_playlist(u"1"_qs));
+        QVERIFY(music.requests().empty());
+        QVERIFY(app.program->song_name.get().isEmpty());
+    }
+};
+
+QTEST_MAIN(lookup_test)
+#include "lookup_test.moc"

@@ -1,0 +1,150 @@
+#include "support/app_under_test.h"
+#include "support/fake_service.h"
+#include "support/replies.h"
+
+#include <QDir>
+#include <QTest>
+
+class run_control_test : public QObject {
+    Q_OBJECT
+
+    // Where a run leaves its state: idle, whatever happened in it.
+    static void check_idle(const app_under_test &app, const scratch_directory &here)
+    {
+        QVERIFY(app.playlist_entry()->text().isEmpty());
+        QVERIFY(app.song_entry()->text().isEmpty());
+        QCOMPARE(app.button()->text(), u"开始"_qs);
+        QVERIFY(app.program->song_list.empty());
+        QCOMPARE(app.program->index, 0);
+        QCOMPARE(app.program->save_path, here.save_folder());
+    }
+
+private slots:
+    void empty_input_shows_the_message_data()
+    {
+        QTest::addColumn<bool>("by_return");
+        QTest::newRow("Return") << true;
+        QTest::newRow("button") << false;
+    }
+
+    void empty_input_shows_the_message()
+    {
+        QFETCH(bool, by_return);
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        app_under_test app(test_services(music, resolver));
+
+        if (by_return)
+            QTest::keyClick(app.playlist_entry(), Qt::Key_Return);
+        else
+            app.click_start();
+
+        QCOMPARE(app.status()->text(), u"请输入有效的歌单ID或歌曲ID"_qs);
+        QCOMPARE(app.button()->text(), u"开始"_qs);
+        QVERIFY(!QFileInfo::exists(here.save_folder()));
+        QVERIFY(music.requests().empty());
+    }
+
+    void playlist_wins_when_both_are_filled()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", "[]")));
+        app_under_test app(test_services(music, resolver));
+
+        QTest::keyClicks(app.song_entry(), u"99"_qs);
+        app.start_with(app.playlist_entry(), u"42"_qs);
+
+        const auto seen = music.requests();
+        QCOMPARE(seen.size(), std::size_t{1});
+        QCOMPARE(seen[0].target, std::string("/api/playlist/detail?id=42"));
+        QCOMPARE(app.status()->text(), u"小明 的歌单"_qs);
+        QVERIFY(QFileInfo(QDir(here.save_folder()).filePath(u"小明"_qs)).isDir());
+        check_idle(app, here);
+    }
+
+    // Return starts a run from whichever widget has the focus, the status field too.
+    void spaces_only_song_id_is_looked_up_as_typed()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[]})"));
+        app_under_test app(test_services(music, resolver));
+
+        QTest::keyClicks(app.song_entry(), u"  "_qs);
+        app.status()->setFocus();
+        QTest::keyClick(app.status(), Qt::Key_Return);
+
+        const auto seen = music.requests();
+        QCOMPARE(seen.size(), std::size_t{1});
+        QCOMPARE(seen[0].target, std::string("/api/song/detail/?id=%20%20&ids=%5B%20%20%5D"));
+        QVERIFY(app.status()->text().isEmpty());
+        // A single-song run makes the base folder even when it saves nothing.
+        QVERIFY(QFileInfo(here.save_folder()).isDir());
+        check_idle(app, here);
+    }
+
+    void failed_run_still_resets_and_the_window_stays_usable()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        std::string reply = "<html>busy</html>";
+        music.server().Get("/api/playlist/detail",
+                           [&](const httplib::Request &, httplib::Response &response) {
+                               response.set_content(reply, "application/json");
+                           });
+        app_under_test app(test_services(music, resolver));
+
+        app.program->song_name.set(u"前一个"_qs);
+        app.start_with(app.playlist_entry(), u"1"_qs);
+        check_idle(app, here);
+        // The window shows no message of its own: the status keeps its last text.
+        QCOMPARE(app.status()->text(), u"前一个"_qs);
+
+        // The next playlist's folder lies directly in the base folder.
+        reply = playlist_reply("小红", "[]");
+        app.start_with(app.playlist_entry(), u"2"_qs);
+        QCOMPARE(music.requests().size(), std::size_t{2});
+        QVERIFY(QFileInfo(QDir(here.save_folder()).filePath(u"小红"_qs)).isDir());
+        check_idle(app, here);
+    }
+
+    void unreachable_service_stops_the_run()
+    {
+        scratch_directory here;
+        fake_service resolver;
+        services endpoints;
+        {
+            fake_service gone;
+            endpoints = test_services(gone, resolver);
+        }
+        app_under_test app(endpoints);
+        app.start_with(app.song_entry(), u"7"_qs);
+        check_idle(app, here);
+        QVERIFY(resolver.requests().empty());
+    }
+
+    // Computed afresh at every reset from the working directory of that moment.
+    void base_folder_follows_the_working_directory()
+    {
+        scratch_directory first;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[]})"));
+        app_under_test app(test_services(music, resolver));
+        QCOMPARE(app.program->save_path, first.save_folder());
+
+        scratch_directory second;
+        app.start_with(app.song_entry(), u"7"_qs);
+        QCOMPARE(app.program->save_path, second.save_folder());
+        app.start_with(app.song_entry(), u"8"_qs);
+        QVERIFY(QFileInfo(second.save_folder()).isDir());
+    }
+};
+
+QTEST_MAIN(run_control_test)
+#include "run_control_test.moc"

@@ -1,0 +1,65 @@
+#include "fake_service.h"
+
+#include <chrono>
+#include <set>
+#include <stdexcept>
+
+std::string test_cert(const char *name)
+{
+    return std::string(MELVORAN_TEST_CERTS) + "/" + name;
+}
+
+fake_service::fake_service(const char *cert, const char *host)
+    : http((test_cert(cert) + ".pem").c_str(), (test_cert(cert) + ".key").c_str())
+{
+    if (!http.is_valid())
+        throw std::runtime_error("fake service: cannot load its certificate");
+    http.set_keep_alive_max_count(1000);
+    http.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
+        const std::lock_guard guard(lock);
+        log.push_back({request.path, request.target, request.get_header_value("User-Agent"),
+                       request.remote_port});
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    port = http.bind_to_any_port(host);
+    if (port <= 0)
+        throw std::runtime_error("fake service: cannot bind");
+    serving = std::thread([this] { http.listen_after_bind(); });
+    while (!http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+fake_service::~fake_service()
+{
+    http.stop();
+    serving.join();
+}
+
+service_endpoint fake_service::endpoint() const
+{
+    return {QStringLiteral("https"), QStringLiteral("127.0.0.1"), port};
+}
+
+std::vector<fake_service::seen> fake_service::requests() const
+{
+    const std::lock_guard guard(lock);
+    return log;
+}
+
+std::size_t fake_service::connections() const
+{
+    const std::lock_guard guard(lock);
+    std::set<int> ports;
+    for (const seen &request : log)
+        ports.insert(request.remote_port);
+    return ports.size();
+}
+
+services test_services(const fake_service &music, const fake_service &resolver)
+{
+    services s;
+    s.music = music.endpoint();
+    s.resolver = resolver.endpoint();
+    s.ca_file = QString::fromStdString(test_cert("ca.pem"));
+    return s;
+}
