@@ -11,7 +11,26 @@ constexpr qsizetype max_reserve = qsizetype{512} * 1024 * 1024;
 struct receiving {
     CURL *handle;
     QByteArray *body;
+    std::chrono::seconds stall_limit;
+    curl_off_t bytes_seen = -1;
+    std::chrono::steady_clock::time_point last_byte = std::chrono::steady_clock::now();
+    bool stalled = false;
 };
+
+// Fails the transfer when no byte has moved for the stall limit; slow but steady ones go on.
+int watch_for_stall(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
+{
+    auto *transfer = static_cast<receiving *>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (received + sent != transfer->bytes_seen) {
+        transfer->bytes_seen = received + sent;
+        transfer->last_byte = now;
+    } else if (now - transfer->last_byte >= transfer->stall_limit) {
+        transfer->stalled = true;
+        return 1;
+    }
+    return 0;
+}
 
 size_t write_body(char *data, size_t size, size_t count, void *user) {
     auto *into = static_cast<receiving *>(user);
@@ -50,8 +69,9 @@ template <typename T> void http_client::set(CURLoption option, T value) {
 
 http_client::http_client(const QMap<QString, QString> &headers, const QString &ca_file,
                          std::chrono::milliseconds connect_timeout,
-                         std::chrono::seconds stall_timeout)
-    : ca_path(ca_file.toStdString()) {
+                         std::chrono::seconds stall_timeout_)
+    : ca_path(ca_file.toStdString())
+    , stall_timeout(stall_timeout_) {
     global_init();
     handle.reset(curl_easy_init());
     if (!handle)
@@ -79,25 +99,29 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
     if (!ca_path.empty())
         set(CURLOPT_CAINFO, ca_path.c_str());
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
-    // No overall limit: a long song on a slow line must finish. A peer that sends nothing for
-    // the stall time fails the transfer.
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall_timeout.count()));
+    // No overall limit, so a long song on a slow line still finishes; a silent peer is caught
+    // by the stall watch instead.
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, watch_for_stall);
     set(CURLOPT_WRITEFUNCTION, write_body);
 }
 
 http_reply http_client::get(const QString &url, redirects allowed) {
     http_reply reply;
-    receiving into{handle.get(), &reply.body};
+    receiving into{handle.get(), &reply.body, stall_timeout};
     const std::string address = url.toStdString();
     set(CURLOPT_URL, address.c_str());
     set(CURLOPT_REDIR_PROTOCOLS_STR, allowed == redirects::https_only ? "https" : "http,https");
     set(CURLOPT_WRITEDATA, &into);
+    set(CURLOPT_XFERINFODATA, &into);
 
     error_text[0] = '\0';
     const CURLcode code = curl_easy_perform(handle.get());
     if (code != CURLE_OK) {
-        std::string reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+        std::string reason = into.stalled ? "no data for " +
+                                                std::to_string(stall_timeout.count()) + " s"
+                             : error_text[0] != '\0' ? error_text
+                                                      : curl_easy_strerror(code);
         throw transfer_error("GET " + address + " failed: " + reason);
     }
 

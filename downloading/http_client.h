@@ -48,5 +48,6 @@ private:
     std::unique_ptr<CURL, handle_deleter> handle;
     std::unique_ptr<curl_slist, list_deleter> header_list;
     std::string ca_path;
+    std::chrono::seconds stall_timeout;
     char error_text[CURL_ERROR_SIZE] = {};
 };

@@ -1,6 +1,7 @@
 #include "downloading/service_query.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QUrl>
 
 QString query_text(const QString &typed) {
@@ -12,7 +13,11 @@ QString query_text(const QString &typed) {
                 kept += c;
         return kept;
     }();
-    return QString::fromLatin1(QUrl::toPercentEncoding(typed, as_typed));
+    // Qt always escapes the percent sign itself, so a typed "%" is kept between the pieces.
+    QStringList pieces = typed.split(u'%');
+    for (QString &piece : pieces)
+        piece = QString::fromLatin1(QUrl::toPercentEncoding(piece, as_typed));
+    return pieces.join(u'%');
 }
 
 QString playlist_query(const QString &playlist_id) {
