@@ -2,11 +2,14 @@
 
 #include <QApplication>
 
-int main(int, char **argv) {
+#include <array>
+
+int main(int /*argc*/, char **argv)
+{
     // The program takes no arguments: Qt sees only the program's name.
     int qt_argc = 1;
-    char *qt_argv[] = {argv[0], nullptr};
-    QApplication application(qt_argc, qt_argv);
+    std::array<char *, 2> qt_argv{argv[0], nullptr};
+    QApplication application(qt_argc, qt_argv.data());
 
     QWidget root;
     couldmusic program(&root);

@@ -3,21 +3,26 @@
 #include <utility>
 
 bound_text::bound_text(QString initial)
-    : text(std::move(initial)) {}
+    : text(std::move(initial))
+{
+}
 
-void bound_text::bind(QLineEdit *widget) {
+void bound_text::bind(QLineEdit *widget)
+{
     entry = widget;
     button = nullptr;
-    entry->setText(text);
+    widget->setText(text);
 }
 
-void bound_text::bind(QAbstractButton *widget) {
+void bound_text::bind(QAbstractButton *widget)
+{
     button = widget;
     entry = nullptr;
-    button->setText(text);
+    widget->setText(text);
 }
 
-QString bound_text::get() const {
+QString bound_text::get() const
+{
     if (entry)
         return entry->text();
     if (button)
@@ -25,7 +30,8 @@ QString bound_text::get() const {
     return text;
 }
 
-void bound_text::set(const QString &value) {
+void bound_text::set(const QString &value)
+{
     text = value;
     if (entry)
         entry->setText(value);

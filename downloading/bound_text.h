@@ -12,11 +12,11 @@ class bound_text {
 public:
     explicit bound_text(QString initial = {});
 
-    void bind(QLineEdit *entry);
-    void bind(QAbstractButton *button);
+    void bind(QLineEdit *widget);
+    void bind(QAbstractButton *widget);
 
     QString get() const;
-    void set(const QString &text);
+    void set(const QString &value);
 
 private:
     QString text;

@@ -4,7 +4,8 @@
 
 #include <utility>
 
-QString base_save_folder() {
+QString base_save_folder()
+{
     return QDir::current().absoluteFilePath(QStringLiteral("网易云音乐"));
 }
 
@@ -12,14 +13,16 @@ couldmusic::couldmusic(QWidget *tk_root, services endpoints_)
     : root(tk_root)
     , var(QStringLiteral("开始"))
     , save_path(base_save_folder())
-    , endpoints(std::move(endpoints_)) {
+    , endpoints(std::move(endpoints_))
+{
     headers.insert(QStringLiteral("User-Agent"),
                    QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                                   "(KHTML, like Gecko) Chrome/76.0.3809.100 Safari/537.36"));
     layout();
 }
 
-http_client &couldmusic::session() {
+http_client &couldmusic::session()
+{
     if (!client)
         client.emplace(headers, endpoints.ca_file, endpoints.connect_timeout,
                        endpoints.stall_timeout);

@@ -12,7 +12,8 @@ namespace {
 
 // What the resolver sends for a song it cannot serve. Saving it would keep the bad file forever,
 // since an existing file is never replaced.
-bool is_audio(const http_reply &reply) {
+bool is_audio(const http_reply &reply)
+{
     if (reply.status < 200 || reply.status > 299 || reply.body.isEmpty())
         return false;
     const QString type = reply.content_type.section(u';', 0, 0).trimmed().toLower();
@@ -21,7 +22,8 @@ bool is_audio(const http_reply &reply) {
 
 } // namespace
 
-void couldmusic::download() {
+void couldmusic::download()
+{
     index = 0;
     for (const auto &[key, id] : song_list) {
         ++index;

@@ -9,7 +9,8 @@
 
 #include <iostream>
 
-void couldmusic::get_playlist(const QString &playlist_id_text) {
+void couldmusic::get_playlist(const QString &playlist_id_text)
+{
     const http_reply reply = session().get(
         endpoints.music.origin() + playlist_query(playlist_id_text), redirects::https_only);
     const QJsonDocument document = parse_json_reply(reply.body);

@@ -5,7 +5,8 @@
 
 #include <iostream>
 
-void couldmusic::get_song_info(const QString &song_id_text) {
+void couldmusic::get_song_info(const QString &song_id_text)
+{
     const http_reply reply =
         session().get(endpoints.music.origin() + song_query(song_id_text), redirects::https_only);
     const QJsonDocument document = parse_json_reply(reply.body);

@@ -18,7 +18,8 @@ struct receiving {
 };
 
 // Fails the transfer when no byte has moved for the stall limit; slow but steady ones go on.
-int watch_for_stall(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
+int watch_for_stall(void *user, curl_off_t /*download_total*/, curl_off_t received,
+                    curl_off_t /*upload_total*/, curl_off_t sent)
 {
     auto *transfer = static_cast<receiving *>(user);
     const auto now = std::chrono::steady_clock::now();
@@ -32,7 +33,8 @@ int watch_for_stall(void *user, curl_off_t, curl_off_t received, curl_off_t, cur
     return 0;
 }
 
-size_t write_body(char *data, size_t size, size_t count, void *user) {
+size_t write_body(char *data, size_t size, size_t count, void *user)
+{
     auto *into = static_cast<receiving *>(user);
     const size_t bytes = size * count;
     if (into->body->isEmpty()) {
@@ -51,7 +53,8 @@ size_t write_body(char *data, size_t size, size_t count, void *user) {
     return bytes;
 }
 
-void global_init() {
+void global_init()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
@@ -61,7 +64,8 @@ void global_init() {
 
 } // namespace
 
-template <typename T> void http_client::set(CURLoption option, T value) {
+template <typename T> void http_client::set(CURLoption option, T value)
+{
     const CURLcode code = curl_easy_setopt(handle.get(), option, value);
     if (code != CURLE_OK)
         throw transfer_error(std::string("libcurl option refused: ") + curl_easy_strerror(code));
@@ -71,7 +75,8 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
                          std::chrono::milliseconds connect_timeout,
                          std::chrono::seconds stall_timeout_)
     : ca_path(ca_file.toStdString())
-    , stall_timeout(stall_timeout_) {
+    , stall_timeout(stall_timeout_)
+{
     global_init();
     handle.reset(curl_easy_init());
     if (!handle)
@@ -86,7 +91,7 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
         header_list.reset(grown);
     }
 
-    set(CURLOPT_ERRORBUFFER, error_text);
+    set(CURLOPT_ERRORBUFFER, error_text.data());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_HTTPGET, 1L);
     set(CURLOPT_HTTPHEADER, header_list.get());
@@ -106,7 +111,8 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
     set(CURLOPT_WRITEFUNCTION, write_body);
 }
 
-http_reply http_client::get(const QString &url, redirects allowed) {
+http_reply http_client::get(const QString &url, redirects allowed)
+{
     http_reply reply;
     receiving into{handle.get(), &reply.body, stall_timeout};
     const std::string address = url.toStdString();
@@ -115,13 +121,13 @@ http_reply http_client::get(const QString &url, redirects allowed) {
     set(CURLOPT_WRITEDATA, &into);
     set(CURLOPT_XFERINFODATA, &into);
 
-    error_text[0] = '\0';
+    error_text.front() = '\0';
     const CURLcode code = curl_easy_perform(handle.get());
     if (code != CURLE_OK) {
-        std::string reason = into.stalled ? "no data for " +
-                                                std::to_string(stall_timeout.count()) + " s"
-                             : error_text[0] != '\0' ? error_text
-                                                      : curl_easy_strerror(code);
+        std::string reason = into.stalled
+                                 ? "no data for " + std::to_string(stall_timeout.count()) + " s"
+                             : error_text.front() != '\0' ? error_text.data()
+                                                     : curl_easy_strerror(code);
         throw transfer_error("GET " + address + " failed: " + reason);
     }
 

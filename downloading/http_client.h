@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -49,5 +50,5 @@ private:
     std::unique_ptr<curl_slist, list_deleter> header_list;
     std::string ca_path;
     std::chrono::seconds stall_timeout;
-    char error_text[CURL_ERROR_SIZE] = {};
+    std::array<char, CURL_ERROR_SIZE> error_text{};
 };

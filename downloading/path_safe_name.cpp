@@ -9,7 +9,8 @@ constexpr qsizetype max_utf8_bytes = 255;
 constexpr qsizetype max_utf16_units = 255;
 const QChar substitute = u'_';
 
-bool forbidden(char32_t c) {
+bool forbidden(char32_t c)
+{
     switch (c) {
     case U'/':
     case U'\\':
@@ -27,7 +28,8 @@ bool forbidden(char32_t c) {
 }
 
 // Separators, characters Windows refuses and unpaired surrogates each become the substitute.
-QString replace_forbidden(const QString &name) {
+QString replace_forbidden(const QString &name)
+{
     QString out;
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -44,14 +46,16 @@ QString replace_forbidden(const QString &name) {
     return out;
 }
 
-bool fits(const QString &stem, const QString &suffix) {
+bool fits(const QString &stem, const QString &suffix)
+{
     return stem.size() + suffix.size() <= max_utf16_units &&
            stem.toUtf8().size() + suffix.toUtf8().size() <= max_utf8_bytes;
 }
 
 // Cut the stem so that stem + suffix fits, at a character boundary: a grapheme boundary where
 // one is close enough, otherwise between code points.
-QString cut_to_fit(const QString &stem, const QString &suffix) {
+QString cut_to_fit(const QString &stem, const QString &suffix)
+{
     if (fits(stem, suffix))
         return stem;
     qsizetype point_cut = 0;
@@ -69,13 +73,15 @@ QString cut_to_fit(const QString &stem, const QString &suffix) {
 }
 
 // Windows drops trailing dots and spaces, which would merge "a." with "a"; "." and ".." go too.
-QString replace_trailing_dots_and_spaces(QString name) {
+QString replace_trailing_dots_and_spaces(QString name)
+{
     for (qsizetype i = name.size() - 1; i >= 0 && (name[i] == u'.' || name[i] == u' '); --i)
         name[i] = substitute;
     return name;
 }
 
-bool is_reserved_device(const QString &name) {
+bool is_reserved_device(const QString &name)
+{
     // The device names are reserved with any extension, and Windows ignores spaces before it.
     QString base = name.section(u'.', 0, 0);
     while (base.endsWith(u' '))
@@ -94,7 +100,8 @@ bool is_reserved_device(const QString &name) {
 }
 
 // Trailing dots and spaces, the empty name and the device names, after the length cut.
-QString finish(const QString &stem, const QString &suffix) {
+QString finish(const QString &stem, const QString &suffix)
+{
     QString component = replace_trailing_dots_and_spaces(stem + suffix);
     if (component.isEmpty())
         component = substitute;
@@ -103,8 +110,9 @@ QString finish(const QString &stem, const QString &suffix) {
     return component;
 }
 
-QString safe_component(const QString &name, const QString &suffix) {
-    const QString component = finish(cut_to_fit(replace_forbidden(name), suffix), suffix);
+QString safe_component(const QString &name, const QString &suffix)
+{
+    QString component = finish(cut_to_fit(replace_forbidden(name), suffix), suffix);
     if (fits(component, QString()))
         return component;
     // A reserved name at the length limit grew by its prefix: cut again. It now starts with the
@@ -114,10 +122,12 @@ QString safe_component(const QString &name, const QString &suffix) {
 
 } // namespace
 
-QString path_safe_name(const QString &name) {
+QString path_safe_name(const QString &name)
+{
     return safe_component(name, QString());
 }
 
-QString song_file_name(const QString &name) {
+QString song_file_name(const QString &name)
+{
     return safe_component(name, QStringLiteral(".mp3"));
 }

@@ -7,23 +7,26 @@
 
 namespace {
 
-QJsonValue member(const QJsonValue &of, const char *name) {
+QJsonValue member(const QJsonValue &of, const char *name)
+{
     if (!of.isObject())
         throw reply_field_error(std::string("no object holding \"") + name + "\"");
-    const QJsonValue value = of.toObject().value(QLatin1String(name));
+    QJsonValue value = of.toObject().value(QLatin1String(name));
     if (value.isUndefined())
         throw reply_field_error(std::string("no \"") + name + "\" field");
     return value;
 }
 
-QString text_member(const QJsonValue &of, const char *name) {
+QString text_member(const QJsonValue &of, const char *name)
+{
     const QJsonValue value = member(of, name);
     if (!value.isString())
         throw reply_field_error(std::string("\"") + name + "\" is not text");
     return value.toString();
 }
 
-QJsonArray array_member(const QJsonValue &of, const char *name) {
+QJsonArray array_member(const QJsonValue &of, const char *name)
+{
     const QJsonValue value = member(of, name);
     if (!value.isArray())
         throw reply_field_error(std::string("\"") + name + "\" is not an array");
@@ -32,7 +35,8 @@ QJsonArray array_member(const QJsonValue &of, const char *name) {
 
 // An integer id in exact decimal digits; a fraction or a number beyond 64 bits is refused
 // rather than rounded into the id of another song.
-QString integer_text(const QJsonValue &value) {
+QString integer_text(const QJsonValue &value)
+{
     const qint64 low = value.toInteger(0);
     if (!value.isDouble() || low != value.toInteger(1))
         throw reply_field_error("a track \"id\" is not an integer");
@@ -41,7 +45,8 @@ QString integer_text(const QJsonValue &value) {
 
 } // namespace
 
-QJsonDocument parse_json_reply(const QByteArray &body) {
+QJsonDocument parse_json_reply(const QByteArray &body)
+{
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
@@ -51,28 +56,32 @@ QJsonDocument parse_json_reply(const QByteArray &body) {
     return document;
 }
 
-QString read_nickname(const QJsonDocument &reply) {
+QString read_nickname(const QJsonDocument &reply)
+{
     return text_member(member(member(reply.object(), "result"), "creator"), "nickname");
 }
 
-QString cut_track_name(const QString &name) {
+QString cut_track_name(const QString &name)
+{
     const qsizetype slash = name.indexOf(u'/');
     return slash < 0 ? name : name.first(slash);
 }
 
-void read_tracks(const QJsonDocument &reply, song_list_map &into) {
+void read_tracks(const QJsonDocument &reply, song_list_map &into)
+{
     if (!reply.isObject())
         throw reply_field_error("the playlist reply is not an object");
     const QJsonArray tracks = array_member(member(reply.object(), "result"), "tracks");
     into.reserve(into.size() + static_cast<std::size_t>(tracks.size()));
-    for (const QJsonValue &track : tracks)
+    for (const QJsonValue track : tracks)
         into.store(cut_track_name(text_member(track, "name")), integer_text(member(track, "id")));
 }
 
-void read_songs(const QJsonDocument &reply, const QString &song_id, song_list_map &into) {
+void read_songs(const QJsonDocument &reply, const QString &song_id, song_list_map &into)
+{
     if (!reply.isObject())
         throw reply_field_error("the song reply is not an object");
     const QJsonArray songs = array_member(reply.object(), "songs");
-    for (const QJsonValue &song : songs)
+    for (const QJsonValue song : songs)
         into.store(text_member(song, "name"), song_id);
 }

@@ -1,6 +1,7 @@
 #include "downloading/couldmusic.h"
 
-void couldmusic::reset() {
+void couldmusic::reset()
+{
     song_id.set(QString());
     playlist_id.set(QString());
     song_list.clear();

@@ -6,7 +6,8 @@
 
 #include <iostream>
 
-void couldmusic::run() {
+void couldmusic::run()
+{
     // The event pump during a run delivers clicks and Return presses; the state serves one run.
     if (running)
         return;

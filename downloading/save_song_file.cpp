@@ -13,12 +13,14 @@
 
 namespace {
 
-std::string native(const QString &path) {
+std::string native(const QString &path)
+{
     return QDir::toNativeSeparators(path).toStdString();
 }
 
 // Data still in the page cache would be lost by a power cut just after the move.
-void sync_to_disk(QTemporaryFile &file) {
+void sync_to_disk(QTemporaryFile &file)
+{
 #if defined(Q_OS_UNIX)
     if (::fsync(file.handle()) != 0)
         throw disk_error("cannot sync " + native(file.fileName()) + " to disk");
@@ -38,7 +40,8 @@ void sync_to_disk(QTemporaryFile &file) {
 }
 
 // Makes the new name itself durable.
-void sync_folder(const QString &folder) {
+void sync_folder(const QString &folder)
+{
 #if defined(Q_OS_UNIX)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
@@ -52,12 +55,14 @@ void sync_folder(const QString &folder) {
 
 } // namespace
 
-void make_folder(const QString &path) {
+void make_folder(const QString &path)
+{
     if (!QDir().mkpath(path))
         throw disk_error("cannot make the folder " + native(path));
 }
 
-bool save_song_file(const QString &folder, const QString &file_name, const QByteArray &bytes) {
+bool save_song_file(const QString &folder, const QString &file_name, const QByteArray &bytes)
+{
     const QString target = QDir(folder).filePath(file_name);
     QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".melvoran-XXXXXX.part")));
     if (!file.open())

@@ -2,7 +2,8 @@
 
 #include "downloading/build_settings.h"
 
-QString service_endpoint::origin() const {
+QString service_endpoint::origin() const
+{
     const bool default_port =
         (scheme == u"https" && port == 443) || (scheme == u"http" && port == 80);
     QString text = scheme + QStringLiteral("://") + host;
@@ -11,7 +12,8 @@ QString service_endpoint::origin() const {
     return text;
 }
 
-services build_services() {
+services build_services()
+{
     services s;
     s.music.host = QStringLiteral(MELVORAN_MUSIC_HOST);
     s.resolver.host = QStringLiteral(MELVORAN_RESOLVER_HOST);

@@ -14,7 +14,8 @@ class song_list_map {
 public:
     using entry = std::pair<QString, QString>;
 
-    void store(const QString &name, const QString &id) {
+    void store(const QString &name, const QString &id)
+    {
         const auto found = positions.constFind(name);
         if (found != positions.constEnd()) {
             entries[*found].second = id;
@@ -24,12 +25,14 @@ public:
         entries.emplace_back(name, id);
     }
 
-    void clear() {
+    void clear()
+    {
         entries.clear();
         positions.clear();
     }
 
-    void reserve(std::size_t count) {
+    void reserve(std::size_t count)
+    {
         entries.reserve(count);
         positions.reserve(static_cast<qsizetype>(count));
     }
@@ -40,7 +43,8 @@ public:
     auto end() const { return entries.cend(); }
 
     // The id stored for a name, or a null string.
-    QString value(const QString &name) const {
+    QString value(const QString &name) const
+    {
         const auto found = positions.constFind(name);
         return found == positions.constEnd() ? QString() : entries[*found].second;
     }

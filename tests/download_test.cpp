@@ -1,12 +1,11 @@
 #include "support/app_under_test.h"
+#include "support/at_next_pump.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
-#include <mutex>
 
 namespace {
 
@@ -21,10 +20,10 @@ std::string audio_for(const std::string &id)
 
 void serve_audio(fake_service &resolver)
 {
-    resolver.server().Get("/API/wyy/api.php", [](const httplib::Request &request,
-                                                 httplib::Response &response) {
-        response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
-    });
+    resolver.server().Get(
+        "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
+            response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+        });
 }
 
 QByteArray read_file(const QString &path)
@@ -38,9 +37,8 @@ QByteArray read_file(const QString &path)
 // Everything in a folder, temporary files included.
 QStringList listing(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 std::vector<std::string> resolver_ids(const fake_service &resolver)
@@ -74,22 +72,18 @@ private slots:
             QString label;
             QString status;
         };
-        std::mutex lock;
         std::vector<shown> at_pumps;
-        resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &request,
-                                                      httplib::Response &response) {
-            QMetaObject::invokeMethod(
-                app.root.get(),
-                [&] {
-                    const std::lock_guard guard(lock);
-                    const QRectF bar = app.program->processbar->rect();
-                    QCOMPARE(bar.top(), 0.0);
-                    QCOMPARE(bar.bottom(), 26.0);
-                    at_pumps.push_back({bar.right(), app.button()->text(), app.status()->text()});
-                },
-                Qt::QueuedConnection);
-            response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+        at_next_pump probe([&] {
+            const QRectF bar = app.program->processbar->rect();
+            QCOMPARE(bar.top(), 0.0);
+            QCOMPARE(bar.bottom(), 26.0);
+            at_pumps.push_back({bar.right(), app.button()->text(), app.status()->text()});
         });
+        resolver.server().Get(
+            "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
+                probe.post();
+                response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+            });
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
@@ -167,10 +161,10 @@ private slots:
         fake_service music;
         fake_service resolver;
         music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天"}]})"));
-        resolver.server().Get("/API/wyy/api.php", [](const httplib::Request &,
-                                                     httplib::Response &response) {
-            response.set_redirect("/cdn/audio.mp3", 302);
-        });
+        resolver.server().Get("/API/wyy/api.php",
+                              [](const httplib::Request &, httplib::Response &response) {
+                                  response.set_redirect("/cdn/audio.mp3", 302);
+                              });
         resolver.server().Get("/cdn/audio.mp3", answer(audio_for("cdn"), "audio/mpeg"));
         app_under_test app(test_services(music, resolver));
 
@@ -190,10 +184,10 @@ private slots:
         QTest::newRow("500") << 500 << u"text/html"_qs << QByteArray("<h1>error</h1>");
         QTest::newRow("403") << 403 << u"audio/mpeg"_qs << QByteArray("no");
         QTest::newRow("empty body") << 200 << u"audio/mpeg"_qs << QByteArray();
-        QTest::newRow("html page") << 200 << u"text/html; charset=utf-8"_qs
-                                   << QByteArray("<html>limit</html>");
-        QTest::newRow("json error") << 200 << u"application/json"_qs
-                                    << QByteArray(R"({"code":-1})");
+        QTest::newRow("html page")
+            << 200 << u"text/html; charset=utf-8"_qs << QByteArray("<html>limit</html>");
+        QTest::newRow("json error")
+            << 200 << u"application/json"_qs << QByteArray(R"({"code":-1})");
         QTest::newRow("plain text") << 200 << u"Text/Plain"_qs << QByteArray("error");
     }
 
@@ -206,17 +200,18 @@ private slots:
         scratch_directory here;
         fake_service music;
         fake_service resolver;
-        music.server().Get("/api/playlist/detail",
-                           answer(playlist_reply("小明", R"([{"name":"坏","id":1},{"name":"好","id":2}])")));
-        resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &request,
-                                                      httplib::Response &response) {
-            if (request.get_param_value("id") == "1") {
-                response.status = status;
-                response.set_content(body.toStdString(), type.toStdString().c_str());
-            } else {
-                response.set_content(audio_for("2"), "audio/mpeg");
-            }
-        });
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", R"([{"name":"坏","id":1},{"name":"好","id":2}])")));
+        resolver.server().Get("/API/wyy/api.php",
+                              [&](const httplib::Request &request, httplib::Response &response) {
+                                  if (request.get_param_value("id") == "1") {
+                                      response.status = status;
+                                      response.set_content(body.toStdString(), type.toStdString());
+                                  } else {
+                                      response.set_content(audio_for("2"), "audio/mpeg");
+                                  }
+                              });
         app_under_test app(test_services(music, resolver));
 
         app.start_with(app.playlist_entry(), u"77"_qs);
@@ -234,19 +229,19 @@ private slots:
         fake_service music;
         fake_service resolver;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
-        resolver.server().Get("/API/wyy/api.php", [](const httplib::Request &request,
-                                                     httplib::Response &response) {
-            if (request.get_param_value("id") != "2") {
-                response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
-                return;
-            }
-            response.set_content_provider(100000, "audio/mpeg",
-                                          [](size_t, size_t, httplib::DataSink &sink) {
-                                              const std::string half(50000, 'x');
-                                              sink.write(half.data(), half.size());
-                                              return false; // drop the connection
-                                          });
-        });
+        resolver.server().Get(
+            "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
+                if (request.get_param_value("id") != "2") {
+                    response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+                    return;
+                }
+                response.set_content_provider(100000, "audio/mpeg",
+                                              [](size_t, size_t, httplib::DataSink &sink) {
+                                                  const std::string half(50000, 'x');
+                                                  sink.write(half.data(), half.size());
+                                                  return false; // drop the connection
+                                              });
+            });
         app_under_test app(test_services(music, resolver));
 
         app.start_with(app.playlist_entry(), u"77"_qs);
@@ -264,8 +259,8 @@ private slots:
         QTest::addColumn<bool>("playlist");
         QTest::addColumn<QString>("blocked"); // relative to the working directory
         QTest::addColumn<QString>("status");
-        QTest::newRow("creator's folder") << true << u"网易云音乐/小明"_qs
-                                          << u"请输入有效的歌单ID或歌曲ID"_qs;
+        QTest::newRow("creator's folder")
+            << true << u"网易云音乐/小明"_qs << u"请输入有效的歌单ID或歌曲ID"_qs;
         QTest::newRow("base folder") << false << u"网易云音乐"_qs << QString();
     }
 
@@ -315,6 +310,23 @@ private slots:
         QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
     }
 
+    void no_resolver_host_stops_at_the_first_song()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天"}]})"));
+        services endpoints = test_services(music, resolver);
+        endpoints.resolver.host.clear();
+        app_under_test app(endpoints);
+
+        app.start_with(app.song_entry(), u"5"_qs);
+
+        QVERIFY(listing(here.save_folder()).isEmpty());
+        QCOMPARE(app.status()->text(), u"晴天.mp3"_qs);
+        QCOMPARE(app.button()->text(), u"开始"_qs);
+    }
+
     void starts_during_a_run_are_ignored()
     {
         scratch_directory here;
@@ -326,9 +338,8 @@ private slots:
 
         // Delivered by the first event pump of the run.
         QMetaObject::invokeMethod(app.button(), "click", Qt::QueuedConnection);
-        QMetaObject::invokeMethod(
-            app.root.get(), [&] { QTest::keyClick(app.status(), Qt::Key_Return); },
-            Qt::QueuedConnection);
+        at_next_pump press_return([&] { QTest::keyClick(app.status(), Qt::Key_Return); });
+        press_return.post();
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         QCOMPARE(music.requests().size(), std::size_t{1});

@@ -2,6 +2,7 @@
 #include "support/fake_service.h"
 #include "support/replies.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <chrono>
@@ -13,8 +14,8 @@ const QMap<QString, QString> headers{{u"User-Agent"_qs, u"melvoran-test/1"_qs}};
 
 http_client client_for_tests(std::chrono::seconds stall = std::chrono::seconds(30))
 {
-    return http_client(headers, QString::fromStdString(test_cert("ca.pem")),
-                       std::chrono::milliseconds(5000), stall);
+    return {headers, QString::fromStdString(test_cert("ca.pem")), std::chrono::milliseconds(5000),
+            stall};
 }
 
 QString url(const fake_service &service, const char *path)
@@ -57,11 +58,11 @@ private slots:
         fake_service service;
         const std::string text(20000, 'a');
         std::string accepted;
-        service.server().Get("/text", [&](const httplib::Request &request,
-                                          httplib::Response &response) {
-            accepted = request.get_header_value("Accept-Encoding");
-            response.set_content(text, "text/plain");
-        });
+        service.server().Get("/text",
+                             [&](const httplib::Request &request, httplib::Response &response) {
+                                 accepted = request.get_header_value("Accept-Encoding");
+                                 response.set_content(text, "text/plain");
+                             });
         http_client client = client_for_tests();
 
         const http_reply reply = client.get(url(service, "/text"), redirects::https_only);
@@ -112,10 +113,9 @@ private slots:
         });
         http_client client = client_for_tests();
 
-        QVERIFY_THROWS_EXCEPTION(transfer_error,
-                                 client.get(url(service, "/start"),
-                                            allowed ? redirects::http_or_https
-                                                    : redirects::https_only));
+        QVERIFY_THROWS_EXCEPTION(
+            transfer_error, client.get(url(service, "/start"),
+                                       allowed ? redirects::http_or_https : redirects::https_only));
         if (redirect == u"/start")
             QCOMPARE(service.requests().size(), std::size_t{11});
     }
@@ -147,10 +147,11 @@ private slots:
         });
         http_client client = client_for_tests(std::chrono::seconds(1));
 
-        const auto started = std::chrono::steady_clock::now();
+        QElapsedTimer waited;
+        waited.start();
         QVERIFY_THROWS_EXCEPTION(transfer_error,
                                  client.get(url(service, "/slow"), redirects::https_only));
-        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::milliseconds(3000));
+        QVERIFY2(waited.elapsed() < 3000, QByteArray::number(waited.elapsed()));
     }
 };
 

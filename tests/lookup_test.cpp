@@ -36,21 +36,21 @@ private slots:
             return QByteArray::fromStdString(playlist_reply("小明", tracks));
         };
 
-        QTest::newRow("no result") << QByteArray(R"({"code":404})") << false << invalid
-                                   << QStringList() << QString();
-        QTest::newRow("null result") << QByteArray(R"({"result":null})") << false << invalid
-                                     << QStringList() << QString();
-        QTest::newRow("result is an array") << QByteArray(R"({"result":[1]})") << false
-                                            << invalid << QStringList() << QString();
-        QTest::newRow("reply is an array") << QByteArray("[]") << false << invalid
-                                           << QStringList() << QString();
+        QTest::newRow("no result")
+            << QByteArray(R"({"code":404})") << false << invalid << QStringList() << QString();
+        QTest::newRow("null result")
+            << QByteArray(R"({"result":null})") << false << invalid << QStringList() << QString();
+        QTest::newRow("result is an array")
+            << QByteArray(R"({"result":[1]})") << false << invalid << QStringList() << QString();
+        QTest::newRow("reply is an array")
+            << QByteArray("[]") << false << invalid << QStringList() << QString();
         QTest::newRow("no nickname") << QByteArray(R"({"result":{"creator":{},"tracks":[]}})")
                                      << false << invalid << QStringList() << QString();
         QTest::newRow("nickname not text")
             << QByteArray(R"({"result":{"creator":{"nickname":5},"tracks":[]}})") << false
             << invalid << QStringList() << QString();
-        QTest::newRow("empty tracks") << with_tracks("[]") << false << mine << QStringList()
-                                      << u"小明"_qs;
+        QTest::newRow("empty tracks")
+            << with_tracks("[]") << false << mine << QStringList() << u"小明"_qs;
         QTest::newRow("cut names, duplicates, leading slash")
             << with_tracks(R"([{"name":"晴天/Live","id":1},{"name":"七里香","id":2},)"
                            R"({"name":"晴天/Remix","id":3},{"name":"/intro","id":4},)"
@@ -65,30 +65,30 @@ private slots:
             << u"../../evil 的歌单"_qs << QStringList() << u".._.._evil"_qs;
         QTest::newRow("no tracks") << QByteArray(R"({"result":{"creator":{"nickname":"小明"}}})")
                                    << true << mine << QStringList() << u"小明"_qs;
-        QTest::newRow("tracks not an array") << with_tracks(R"({"a":1})") << true << mine
-                                             << QStringList() << u"小明"_qs;
+        QTest::newRow("tracks not an array")
+            << with_tracks(R"({"a":1})") << true << mine << QStringList() << u"小明"_qs;
         QTest::newRow("track without name, earlier ones kept")
             << with_tracks(R"([{"name":"a","id":1},{"id":2}])") << true << mine
             << QStringList{u"a=1"_qs} << u"小明"_qs;
-        QTest::newRow("name not text") << with_tracks(R"([{"name":5,"id":1}])") << true << mine
+        QTest::newRow("name not text")
+            << with_tracks(R"([{"name":5,"id":1}])") << true << mine << QStringList() << u"小明"_qs;
+        QTest::newRow("no id") << with_tracks(R"([{"name":"a"}])") << true << mine << QStringList()
+                               << u"小明"_qs;
+        QTest::newRow("id a fraction") << with_tracks(R"([{"name":"a","id":1.5}])") << true << mine
                                        << QStringList() << u"小明"_qs;
-        QTest::newRow("no id") << with_tracks(R"([{"name":"a"}])") << true << mine
-                               << QStringList() << u"小明"_qs;
-        QTest::newRow("id a fraction") << with_tracks(R"([{"name":"a","id":1.5}])") << true
-                                       << mine << QStringList() << u"小明"_qs;
         QTest::newRow("id beyond 64 bits")
             << with_tracks(R"([{"name":"a","id":123456789012345678901234}])") << true << mine
             << QStringList() << u"小明"_qs;
         QTest::newRow("id as text") << with_tracks(R"([{"name":"a","id":"7"}])") << true << mine
                                     << QStringList() << u"小明"_qs;
-        QTest::newRow("track not an object") << with_tracks("[1]") << true << mine
-                                             << QStringList() << u"小明"_qs;
+        QTest::newRow("track not an object")
+            << with_tracks("[1]") << true << mine << QStringList() << u"小明"_qs;
         QTest::newRow("not JSON") << QByteArray("<html>502</html>") << true << QString()
                                   << QStringList() << QString();
-        QTest::newRow("empty body") << QByteArray() << true << QString() << QStringList()
-                                    << QString();
-        QTest::newRow("nested 100000 deep") << QByteArray(100000, '[') << true << QString()
-                                            << QStringList() << QString();
+        QTest::newRow("empty body")
+            << QByteArray() << true << QString() << QStringList() << QString();
+        QTest::newRow("nested 100000 deep")
+            << QByteArray(100000, '[') << true << QString() << QStringList() << QString();
     }
 
     void playlist_replies()
@@ -115,14 +115,17 @@ private slots:
         QCOMPARE(app.program->song_name.get(), status);
         QCOMPARE(entries_of(app.program->song_list), entries);
 
-        const QStringList made = QDir(here.save_folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList made =
+            QDir(here.save_folder())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(made, folder.isEmpty() ? QStringList() : QStringList{folder});
         if (!folder.isEmpty()) {
             QCOMPARE(app.program->save_path, QDir(here.save_folder()).filePath(folder));
             QVERIFY(QFileInfo(app.program->save_path).isDir());
         }
         // Nothing but the base folder in the working directory.
-        const QStringList top = QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList top =
+            QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY(top.isEmpty() || top == QStringList{u"网易云音乐"_qs});
     }
 
@@ -134,17 +137,18 @@ private slots:
         QTest::addColumn<QStringList>("entries");
 
         const QString before = u"之前"_qs;
-        QTest::newRow("one song, name whole") << QByteArray(R"({"songs":[{"name":"晴天/Live"}]})")
-                                              << false << before << QStringList{u"晴天/Live=186016"_qs};
+        QTest::newRow("one song, name whole")
+            << QByteArray(R"({"songs":[{"name":"晴天/Live"}]})") << false << before
+            << QStringList{u"晴天/Live=186016"_qs};
         QTest::newRow("two songs, the typed id each")
             << QByteArray(R"({"songs":[{"name":"a"},{"name":"b"}]})") << false << before
             << QStringList{u"a=186016"_qs, u"b=186016"_qs};
-        QTest::newRow("empty songs, no message") << QByteArray(R"({"songs":[]})") << false
-                                                 << before << QStringList();
+        QTest::newRow("empty songs, no message")
+            << QByteArray(R"({"songs":[]})") << false << before << QStringList();
         QTest::newRow("no songs") << QByteArray(R"({"code":400})") << false << invalid
                                   << QStringList();
-        QTest::newRow("songs not an array") << QByteArray(R"({"songs":{}})") << false << invalid
-                                            << QStringList();
+        QTest::newRow("songs not an array")
+            << QByteArray(R"({"songs":{}})") << false << invalid << QStringList();
         QTest::newRow("bad second song, first kept")
             << QByteArray(R"({"songs":[{"name":"a"},{"name":null}]})") << false << invalid
             << QStringList{u"a=186016"_qs};
@@ -185,15 +189,15 @@ private slots:
         QTest::newRow("playlist") << true << u"123"_qs << u"/api/playlist/detail?id=123"_qs;
         QTest::newRow("space and hash escaped")
             << true << u"1 2#3"_qs << u"/api/playlist/detail?id=1%202%233"_qs;
-        QTest::newRow("non-ASCII as UTF-8") << true << u"歌"_qs
-                                            << u"/api/playlist/detail?id=%E6%AD%8C"_qs;
+        QTest::newRow("non-ASCII as UTF-8")
+            << true << u"歌"_qs << u"/api/playlist/detail?id=%E6%AD%8C"_qs;
         QTest::newRow("control escaped") << true << u"1\t"_qs << u"/api/playlist/detail?id=1%09"_qs;
-        QTest::newRow("the rest as typed") << true << u"a&b=c%41"_qs
-                                           << u"/api/playlist/detail?id=a&b=c%41"_qs;
-        QTest::newRow("song, id twice") << false << u"186016"_qs
-                                        << u"/api/song/detail/?id=186016&ids=%5B186016%5D"_qs;
-        QTest::newRow("song with a space") << false << u"1 2"_qs
-                                           << u"/api/song/detail/?id=1%202&ids=%5B1%202%5D"_qs;
+        QTest::newRow("the rest as typed")
+            << true << u"a&b=c%41"_qs << u"/api/playlist/detail?id=a&b=c%41"_qs;
+        QTest::newRow("song, id twice")
+            << false << u"186016"_qs << u"/api/song/detail/?id=186016&ids=%5B186016%5D"_qs;
+        QTest::newRow("song with a space")
+            << false << u"1 2"_qs << u"/api/song/detail/?id=1%202&ids=%5B1%202%5D"_qs;
     }
 
     void queries_as_sent()

@@ -35,11 +35,13 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("stretched");
-        QTest::newRow("playlist label") << u"playlist_id_label"_qs << 0 << 0 << u"歌单ID:"_qs << false;
+        QTest::newRow("playlist label")
+            << u"playlist_id_label"_qs << 0 << 0 << u"歌单ID:"_qs << false;
         QTest::newRow("playlist entry") << u"playlist_id_entry"_qs << 0 << 1 << QString() << true;
         QTest::newRow("song label") << u"song_id_label"_qs << 1 << 0 << u"歌曲ID:"_qs << false;
         QTest::newRow("song entry") << u"song_id_entry"_qs << 1 << 1 << QString() << true;
-        QTest::newRow("status label") << u"song_name_label"_qs << 2 << 0 << u"正在下载:"_qs << false;
+        QTest::newRow("status label")
+            << u"song_name_label"_qs << 2 << 0 << u"正在下载:"_qs << false;
         QTest::newRow("status field") << u"song_name_entry"_qs << 2 << 1 << QString() << true;
         QTest::newRow("canvas") << u"canvas"_qs << 3 << 1 << QString() << false;
         QTest::newRow("button") << u"start_button"_qs << 3 << 0 << u"开始"_qs << true;
@@ -71,10 +73,10 @@ private slots:
         QStringList names;
         for (QWidget *child : app.root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             names << child->objectName();
-        QCOMPARE(names, (QStringList{u"playlist_id_label"_qs, u"playlist_id_entry"_qs,
-                                     u"song_id_label"_qs, u"song_id_entry"_qs,
-                                     u"song_name_label"_qs, u"song_name_entry"_qs, u"canvas"_qs,
-                                     u"start_button"_qs}));
+        QCOMPARE(names,
+                 (QStringList{u"playlist_id_label"_qs, u"playlist_id_entry"_qs, u"song_id_label"_qs,
+                              u"song_id_entry"_qs, u"song_name_label"_qs, u"song_name_entry"_qs,
+                              u"canvas"_qs, u"start_button"_qs}));
     }
 
     void canvas_starts_white_with_an_empty_bar()

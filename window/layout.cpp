@@ -9,7 +9,8 @@
 namespace {
 
 // Fill the whole grid cell, like the entries and the button do.
-void stretch(QWidget *widget) {
+void stretch(QWidget *widget)
+{
     QSizePolicy policy = widget->sizePolicy();
     policy.setHorizontalPolicy(policy.horizontalPolicy() == QSizePolicy::Expanding
                                    ? QSizePolicy::Expanding
@@ -18,14 +19,16 @@ void stretch(QWidget *widget) {
     widget->setSizePolicy(policy);
 }
 
-QLabel *add_label(QGridLayout *grid, const QString &text, const QString &name, int row) {
+QLabel *add_label(QGridLayout *grid, const QString &text, const QString &name, int row)
+{
     auto *label = new QLabel(text);
     label->setObjectName(name);
     grid->addWidget(label, row, 0);
     return label;
 }
 
-QLineEdit *add_entry(QGridLayout *grid, bound_text &text, const QString &name, int row) {
+QLineEdit *add_entry(QGridLayout *grid, bound_text &text, const QString &name, int row)
+{
     auto *entry = new QLineEdit;
     entry->setObjectName(name);
     text.bind(entry);
@@ -36,7 +39,8 @@ QLineEdit *add_entry(QGridLayout *grid, bound_text &text, const QString &name, i
 
 } // namespace
 
-void couldmusic::layout() {
+void couldmusic::layout()
+{
     root->setWindowTitle(QStringLiteral("Melvoran"));
     root->resize(260, 100);
     root->move(600, 300);

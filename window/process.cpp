@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 
-void couldmusic::process() {
+void couldmusic::process()
+{
     constexpr double total_length = 260;
     if (!song_list.empty()) {
         const auto n = static_cast<double>(song_list.size());

@@ -49,13 +49,13 @@ QPushButton *app_under_test::button() const
     return found;
 }
 
-void app_under_test::start_with(QLineEdit *where, const QString &typed)
+void app_under_test::start_with(QLineEdit *where, const QString &typed) const
 {
     QTest::keyClicks(where, typed);
     QTest::keyClick(where, Qt::Key_Return);
 }
 
-void app_under_test::click_start()
+void app_under_test::click_start() const
 {
     QTest::mouseClick(button(), Qt::LeftButton);
 }

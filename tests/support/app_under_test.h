@@ -37,8 +37,8 @@ struct app_under_test {
     QPushButton *button() const;
 
     // Types into the entry and presses Return there.
-    void start_with(QLineEdit *where, const QString &typed);
-    void click_start();
+    void start_with(QLineEdit *where, const QString &typed) const;
+    void click_start() const;
 
     std::unique_ptr<QWidget> root;
     std::unique_ptr<couldmusic> program;

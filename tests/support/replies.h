@@ -10,7 +10,7 @@ inline httplib::Server::Handler answer(std::string body,
 {
     return [body = std::move(body), type = std::move(type)](const httplib::Request &,
                                                             httplib::Response &response) {
-        response.set_content(body, type.c_str());
+        response.set_content(body, type);
     };
 }
 
