@@ -127,7 +127,7 @@ http_reply http_client::get(const QString &url, redirects allowed)
         std::string reason = into.stalled
                                  ? "no data for " + std::to_string(stall_timeout.count()) + " s"
                              : error_text.front() != '\0' ? error_text.data()
-                                                     : curl_easy_strerror(code);
+                                                          : curl_easy_strerror(code);
         throw transfer_error("GET " + address + " failed: " + reason);
     }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# clang-tidy over the project's own sources (not moc output), failing on any finding.
+# clang-format and clang-tidy over the project's own sources (not moc output), failing on any
+# finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-command -v run-clang-tidy-14 >/dev/null || {
+command -v git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+run-clang-tidy-14 >/dev/null || {
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-tidy-14
 }
 run-clang-tidy-14 -p "$build" -quiet -j"$(nproc)" '^((?!_autogen/).)*$'
