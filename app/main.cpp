@@ -10,6 +10,8 @@ int main(int /*argc*/, char **argv)
     int qt_argc = 1;
     std::array<char *, 2> qt_argv{argv[0], nullptr};
     QApplication application(qt_argc, qt_argv.data());
+    // Lets the desktop match the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.melvoran.Melvoran"));
 
     QWidget root;
     couldmusic program(&root);

@@ -1,5 +1,6 @@
 #include "support/app_under_test.h"
 
+#include <QAccessible>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTest>
@@ -91,6 +92,42 @@ private slots:
         const QImage shown = canvas->grab().toImage();
         QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::white));
         QCOMPARE(shown.pixelColor(shown.width() - 1, 13), QColor(Qt::white));
+    }
+
+    void screen_readers_name_every_widget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("playlist entry") << u"playlist_id_entry"_qs << u"歌单ID"_qs;
+        QTest::newRow("song entry") << u"song_id_entry"_qs << u"歌曲ID"_qs;
+        QTest::newRow("status field") << u"song_name_entry"_qs << u"正在下载"_qs;
+        QTest::newRow("canvas") << u"canvas"_qs << u"下载进度"_qs;
+        QTest::newRow("button") << u"start_button"_qs << u"开始"_qs;
+        QTest::newRow("label") << u"song_id_label"_qs << u"歌曲ID:"_qs;
+    }
+
+    void screen_readers_name_every_widget()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, spoken);
+        app_under_test app;
+        auto *widget = app.root->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), spoken);
+    }
+
+    void labels_are_buddies_of_their_entries()
+    {
+        app_under_test app;
+        for (const auto &[label, entry] : {std::pair{"playlist_id_label", "playlist_id_entry"},
+                                           std::pair{"song_id_label", "song_id_entry"},
+                                           std::pair{"song_name_label", "song_name_entry"}}) {
+            auto *shown = app.root->findChild<QLabel *>(QString::fromLatin1(label));
+            QVERIFY(shown);
+            QCOMPARE(shown->buddy(), app.entry(entry));
+        }
     }
 
     void typing_into_status_changes_nothing_else()

@@ -27,10 +27,15 @@ QLabel *add_label(QGridLayout *grid, const QString &text, const QString &name, i
     return label;
 }
 
-QLineEdit *add_entry(QGridLayout *grid, bound_text &text, const QString &name, int row)
+// The label is the entry's buddy and, without its colon, the entry's accessible name, so a
+// screen reader names the field.
+QLineEdit *add_entry(QGridLayout *grid, QLabel *label, bound_text &text, const QString &name,
+                     int row)
 {
     auto *entry = new QLineEdit;
     entry->setObjectName(name);
+    label->setBuddy(entry);
+    entry->setAccessibleName(label->text().chopped(1));
     text.bind(entry);
     stretch(entry);
     grid->addWidget(entry, row, 1);
@@ -55,15 +60,17 @@ void couldmusic::layout()
     grid->setSpacing(0);
     grid->setSizeConstraint(QLayout::SetNoConstraint);
 
-    add_label(grid, QStringLiteral("歌单ID:"), QStringLiteral("playlist_id_label"), 0);
-    add_entry(grid, playlist_id, QStringLiteral("playlist_id_entry"), 0);
-    add_label(grid, QStringLiteral("歌曲ID:"), QStringLiteral("song_id_label"), 1);
-    add_entry(grid, song_id, QStringLiteral("song_id_entry"), 1);
-    add_label(grid, QStringLiteral("正在下载:"), QStringLiteral("song_name_label"), 2);
-    add_entry(grid, song_name, QStringLiteral("song_name_entry"), 2);
+    QLabel *label =
+        add_label(grid, QStringLiteral("歌单ID:"), QStringLiteral("playlist_id_label"), 0);
+    add_entry(grid, label, playlist_id, QStringLiteral("playlist_id_entry"), 0);
+    label = add_label(grid, QStringLiteral("歌曲ID:"), QStringLiteral("song_id_label"), 1);
+    add_entry(grid, label, song_id, QStringLiteral("song_id_entry"), 1);
+    label = add_label(grid, QStringLiteral("正在下载:"), QStringLiteral("song_name_label"), 2);
+    add_entry(grid, label, song_name, QStringLiteral("song_name_entry"), 2);
 
     canvas = new QGraphicsView;
     canvas->setObjectName(QStringLiteral("canvas"));
+    canvas->setAccessibleName(QStringLiteral("下载进度"));
     auto *scene = new QGraphicsScene(canvas);
     // Scene coordinates are the canvas's pixels, from its top-left corner.
     scene->setSceneRect(0, 0, 260, 26);
