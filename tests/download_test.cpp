@@ -2,6 +2,7 @@
 #include "support/at_next_pump.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
+#include "support/test_world.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,11 +61,9 @@ class download_test : public QObject {
 private slots:
     void playlist_end_to_end()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
-        app_under_test app(test_services(music, resolver));
 
         // Each request posts a probe; it runs at the event pump after that song.
         struct shown {
@@ -73,11 +72,13 @@ private slots:
             QString status;
         };
         std::vector<shown> at_pumps;
+        // Lambdas name world.app: clang 14 cannot capture a structured binding.
         at_next_pump probe([&] {
-            const QRectF bar = app.program->processbar->rect();
+            const QRectF bar = world.app.program->processbar->rect();
             QCOMPARE(bar.top(), 0.0);
             QCOMPARE(bar.bottom(), 26.0);
-            at_pumps.push_back({bar.right(), app.button()->text(), app.status()->text()});
+            at_pumps.push_back(
+                {bar.right(), world.app.button()->text(), world.app.status()->text()});
         });
         resolver.server().Get(
             "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
@@ -114,12 +115,10 @@ private slots:
 
     void single_song_into_the_base_folder()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"AC/DC"}]})"));
         serve_audio(resolver);
-        app_under_test app(test_services(music, resolver));
 
         app.start_with(app.song_entry(), u"186016"_qs);
 
@@ -134,9 +133,8 @@ private slots:
 
     void existing_file_is_kept_and_not_fetched()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
         serve_audio(resolver);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
@@ -144,7 +142,6 @@ private slots:
         QFile old(folder + u"/七里香.mp3"_qs);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old bytes") == 9);
         old.close();
-        app_under_test app(test_services(music, resolver));
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
@@ -157,16 +154,14 @@ private slots:
 
     void redirect_to_the_audio_is_followed()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天"}]})"));
         resolver.server().Get("/API/wyy/api.php",
                               [](const httplib::Request &, httplib::Response &response) {
                                   response.set_redirect("/cdn/audio.mp3", 302);
                               });
         resolver.server().Get("/cdn/audio.mp3", answer(audio_for("cdn"), "audio/mpeg"));
-        app_under_test app(test_services(music, resolver));
 
         app.start_with(app.song_entry(), u"5"_qs);
 
@@ -197,9 +192,8 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QByteArray, body);
 
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get(
             "/api/playlist/detail",
             answer(playlist_reply("小明", R"([{"name":"坏","id":1},{"name":"好","id":2}])")));
@@ -212,7 +206,6 @@ private slots:
                                       response.set_content(audio_for("2"), "audio/mpeg");
                                   }
                               });
-        app_under_test app(test_services(music, resolver));
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
@@ -225,9 +218,8 @@ private slots:
 
     void body_cut_off_stops_the_run_and_leaves_no_partial_file()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
         resolver.server().Get(
             "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
@@ -242,7 +234,6 @@ private slots:
                                                   return false; // drop the connection
                                               });
             });
-        app_under_test app(test_services(music, resolver));
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
@@ -270,9 +261,8 @@ private slots:
         QFETCH(QString, blocked);
         QFETCH(QString, status);
 
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
         music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天"}]})"));
         serve_audio(resolver);
@@ -280,7 +270,6 @@ private slots:
         QFile in_the_way(QDir(here.path()).filePath(blocked));
         QVERIFY(in_the_way.open(QIODevice::WriteOnly) && in_the_way.write("keep") == 4);
         in_the_way.close();
-        app_under_test app(test_services(music, resolver));
 
         app.start_with(playlist ? app.playlist_entry() : app.song_entry(), u"77"_qs);
 
@@ -293,14 +282,12 @@ private slots:
 
     void folder_where_a_song_file_must_be()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
         serve_audio(resolver);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QVERIFY(QDir().mkpath(folder + u"/七里香.mp3"_qs));
-        app_under_test app(test_services(music, resolver));
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
@@ -329,16 +316,14 @@ private slots:
 
     void starts_during_a_run_are_ignored()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
         serve_audio(resolver);
-        app_under_test app(test_services(music, resolver));
 
         // Delivered by the first event pump of the run.
         QMetaObject::invokeMethod(app.button(), "click", Qt::QueuedConnection);
-        at_next_pump press_return([&] { QTest::keyClick(app.status(), Qt::Key_Return); });
+        at_next_pump press_return([&] { QTest::keyClick(world.app.status(), Qt::Key_Return); });
         press_return.post();
         app.start_with(app.playlist_entry(), u"77"_qs);
 
@@ -349,12 +334,10 @@ private slots:
 
     void closing_the_window_ends_the_run_after_the_song_in_hand()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
         serve_audio(resolver);
-        app_under_test app(test_services(music, resolver));
 
         QMetaObject::invokeMethod(app.root.get(), "close", Qt::QueuedConnection);
         app.start_with(app.playlist_entry(), u"77"_qs);

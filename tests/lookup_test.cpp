@@ -1,6 +1,7 @@
 #include "support/app_under_test.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
+#include "support/test_world.h"
 
 #include <QDir>
 #include <QTest>
@@ -99,11 +100,9 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(QString, folder);
 
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world(false);
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(reply.toStdString()));
-        app_under_test app(test_services(music, resolver), false);
 
         bool stopped = false;
         try {
@@ -162,11 +161,9 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QStringList, entries);
 
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world(false);
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/song/detail/", answer(reply.toStdString()));
-        app_under_test app(test_services(music, resolver), false);
         app.program->song_name.set(u"之前"_qs);
 
         bool stopped = false;
@@ -206,11 +203,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, target);
 
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world(false);
+        auto &[here, music, resolver, app] = world;
         music.server().Get(".*", answer("{}"));
-        app_under_test app(test_services(music, resolver), false);
         if (playlist)
             app.program->get_playlist(typed);
         else

@@ -1,6 +1,7 @@
 #include "support/app_under_test.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
+#include "support/test_world.h"
 
 #include <QDir>
 #include <QTest>
@@ -30,10 +31,8 @@ private slots:
     void empty_input_shows_the_message()
     {
         QFETCH(bool, by_return);
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
-        app_under_test app(test_services(music, resolver));
+        test_world world;
+        auto &[here, music, resolver, app] = world;
 
         if (by_return)
             QTest::keyClick(app.playlist_entry(), Qt::Key_Return);
@@ -48,11 +47,9 @@ private slots:
 
     void playlist_wins_when_both_are_filled()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", "[]")));
-        app_under_test app(test_services(music, resolver));
 
         QTest::keyClicks(app.song_entry(), u"99"_qs);
         app.start_with(app.playlist_entry(), u"42"_qs);
@@ -68,11 +65,9 @@ private slots:
     // Return starts a run from whichever widget has the focus, the status field too.
     void spaces_only_song_id_is_looked_up_as_typed()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         music.server().Get("/api/song/detail/", answer(R"({"songs":[]})"));
-        app_under_test app(test_services(music, resolver));
 
         QTest::keyClicks(app.song_entry(), u"  "_qs);
         app.status()->setFocus();
@@ -89,15 +84,13 @@ private slots:
 
     void failed_run_still_resets_and_the_window_stays_usable()
     {
-        scratch_directory here;
-        fake_service music;
-        fake_service resolver;
+        test_world world;
+        auto &[here, music, resolver, app] = world;
         std::string reply = "<html>busy</html>";
         music.server().Get("/api/playlist/detail",
                            [&](const httplib::Request &, httplib::Response &response) {
                                response.set_content(reply, "application/json");
                            });
-        app_under_test app(test_services(music, resolver));
 
         app.program->song_name.set(u"前一个"_qs);
         app.start_with(app.playlist_entry(), u"1"_qs);
