@@ -23,19 +23,21 @@ class run_control_test : public QObject {
 private slots:
     void empty_input_shows_the_message_data()
     {
-        QTest::addColumn<bool>("by_return");
-        QTest::newRow("Return") << true;
-        QTest::newRow("button") << false;
+        QTest::addColumn<int>("key"); // 0: the button is clicked
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("button") << 0;
     }
 
     void empty_input_shows_the_message()
     {
-        QFETCH(bool, by_return);
+        QFETCH(int, key);
         test_world world;
         auto &[here, music, resolver, app] = world;
 
-        if (by_return)
-            QTest::keyClick(app.playlist_entry(), Qt::Key_Return);
+        if (key)
+            QTest::keyClick(app.playlist_entry(), Qt::Key(key),
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         else
             app.click_start();
 

@@ -50,7 +50,9 @@ void couldmusic::layout()
     root->resize(260, 100);
     root->move(600, 300);
 
-    auto *start_key = new QShortcut(QKeySequence(Qt::Key_Return), root);
+    // The keypad's Enter starts a run as Return does.
+    auto *start_key = new QShortcut(root);
+    start_key->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     start_key->setContext(Qt::WindowShortcut);
     QObject::connect(start_key, &QShortcut::activated, root, [this] { run(); });
 
