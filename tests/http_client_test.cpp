@@ -91,6 +91,7 @@ private slots:
         QTest::addColumn<int>("allowed");
         QTest::newRow("unknown CA") << u"rogue_server"_qs << QString() << 0;
         QTest::newRow("host name mismatch") << u"wrong_host"_qs << QString() << 0;
+        QTest::newRow("expired certificate") << u"expired"_qs << QString() << 0;
         QTest::newRow("redirect to file") << u"server"_qs << u"file:///etc/passwd"_qs << 1;
         QTest::newRow("redirect to ftp") << u"server"_qs << u"ftp://127.0.0.1/x"_qs << 1;
         QTest::newRow("redirect to http from https only")
