@@ -35,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::size_t mebibyte = 1024 * 1024;
 const QString base = u"网易云音乐"_qs;
 const QString invalid = u"请输入有效的歌单ID或歌曲ID"_qs;
 const std::string three_tracks =
@@ -92,6 +93,9 @@ enum transport_fault : int {
     redirect_loop,
     redirect_to_file,
     redirect_to_ftp,
+    endless_reply,
+    declared_beyond_limit,
+    inflating_reply,
 };
 
 const char *certificate_of(int fault)
@@ -177,6 +181,12 @@ private slots:
         QTest::newRow("redirect loop") << int(redirect_loop) << u"Maximum (10) redirects"_qs;
         QTest::newRow("redirect to file://") << int(redirect_to_file) << u"Protocol \"file\""_qs;
         QTest::newRow("redirect to ftp://") << int(redirect_to_ftp) << u"Protocol \"ftp\""_qs;
+        QTest::newRow("reply that never ends")
+            << int(endless_reply) << u"reply larger than 1048576 bytes"_qs;
+        QTest::newRow("Content-Length beyond the limit")
+            << int(declared_beyond_limit) << u"Maximum file size exceeded"_qs;
+        QTest::newRow("reply inflating beyond the limit")
+            << int(inflating_reply) << u"reply larger than 1048576 bytes"_qs;
     }
 
     void transport_fault_stops_the_run()
@@ -246,8 +256,33 @@ private slots:
             case redirect_to_file:
                 response.set_redirect("file:///etc/passwd", 302);
                 break;
-            default:
+            case redirect_to_ftp:
                 response.set_redirect("ftp://127.0.0.1/a.mp3", 302);
+                break;
+            case endless_reply:
+                // Ends only when the client gives up, or else after 64 MiB.
+                response.set_chunked_content_provider(
+                    "audio/mpeg", [sent = std::size_t{0}](size_t, httplib::DataSink &sink) mutable {
+                        if (sent >= 64 * mebibyte) {
+                            sink.done();
+                            return true;
+                        }
+                        const std::string chunk(64 * 1024, 'x');
+                        sent += chunk.size();
+                        return sink.write(chunk.data(), chunk.size());
+                    });
+                break;
+            case declared_beyond_limit:
+                response.set_content_provider(std::size_t{1} << 40, "audio/mpeg",
+                                              [](size_t offset, size_t, httplib::DataSink &sink) {
+                                                  const std::string chunk(64 * 1024, 'x');
+                                                  return offset < 64 * mebibyte &&
+                                                         sink.write(chunk.data(), chunk.size());
+                                              });
+                break;
+            default:
+                // Compressed by the server for a client that accepts it: a few KiB are sent.
+                response.set_content(std::string(16 * mebibyte, '\0'), "text/plain");
             }
         });
 
@@ -256,6 +291,7 @@ private slots:
         QVERIFY(write_file(folder + u"/稻香.mp3"_qs, "old bytes"));
         services endpoints = test_services(music, resolver);
         endpoints.stall_timeout = 1s;
+        endpoints.max_reply_size = qint64{mebibyte};
         app_under_test app(endpoints);
 
         {

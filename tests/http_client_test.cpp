@@ -1,4 +1,5 @@
 #include "downloading/http_client.h"
+#include "downloading/services.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
 
@@ -15,7 +16,7 @@ const QMap<QString, QString> headers{{u"User-Agent"_qs, u"melvoran-test/1"_qs}};
 http_client client_for_tests(std::chrono::seconds stall = std::chrono::seconds(30))
 {
     return {headers, QString::fromStdString(test_cert("ca.pem")), std::chrono::milliseconds(5000),
-            stall};
+            stall, services{}.max_reply_size};
 }
 
 QString url(const fake_service &service, const char *path)
