@@ -96,6 +96,7 @@ enum transport_fault : int {
     endless_reply,
     declared_beyond_limit,
     inflating_reply,
+    huge_header,
 };
 
 const char *certificate_of(int fault)
@@ -187,6 +188,8 @@ private slots:
             << int(declared_beyond_limit) << u"Maximum file size exceeded"_qs;
         QTest::newRow("reply inflating beyond the limit")
             << int(inflating_reply) << u"reply larger than 1048576 bytes"_qs;
+        // curl refuses headers beyond 100 KiB, in its words "Out of memory".
+        QTest::newRow("header line of 1 MiB") << int(huge_header) << u"Out of memory"_qs;
     }
 
     void transport_fault_stops_the_run()
@@ -279,6 +282,10 @@ private slots:
                                                   return offset < 64 * mebibyte &&
                                                          sink.write(chunk.data(), chunk.size());
                                               });
+                break;
+            case huge_header:
+                response.set_header("X-Padding", std::string(mebibyte, 'a'));
+                response.set_content(audio_for(id), "audio/mpeg");
                 break;
             default:
                 // Compressed by the server for a client that accepts it: a few KiB are sent.
@@ -411,6 +418,9 @@ private slots:
         QTest::newRow("playlist a bare string")
             << true << QByteArray(R"("ok")") << QString() << QStringList();
         QTest::newRow("song null") << false << QByteArray("null") << QString() << QStringList();
+        QTest::newRow("playlist nickname of invalid UTF-8")
+            << true << QByteArray("{\"result\":{\"creator\":{\"nickname\":\"\xff\xfe\"}}}")
+            << QString() << QStringList();
     }
 
     void lookup_reply_faults()
@@ -515,6 +525,30 @@ private slots:
                  QByteArray::fromStdString(audio_for("1")));
         QCOMPARE(read_file(QDir(here.path()).filePath(song)),
                  QByteArray::fromStdString(audio_for("5")));
+    }
+
+    // Different names that are the same once made safe: the first song saved is never replaced.
+    void names_that_collide_once_safe()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", R"([{"name":"a:b","id":1},)"
+                                                         R"({"name":"a?b","id":2},)"
+                                                         R"({"name":"a_b","id":3}])")));
+        serve_audio(resolver);
+        app_under_test app(test_services(music, resolver));
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(tree(here.path()),
+                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/a_b.mp3"_qs}));
+        QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/a_b.mp3"_qs)),
+                 QByteArray::fromStdString(audio_for("1")));
+        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        check_idle(app);
     }
 
     void fifty_megabyte_song_is_saved_whole()
