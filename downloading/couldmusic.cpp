@@ -25,6 +25,6 @@ http_client &couldmusic::session()
 {
     if (!client)
         client.emplace(headers, endpoints.ca_file, endpoints.connect_timeout,
-                       endpoints.stall_timeout);
+                       endpoints.stall_timeout, endpoints.max_reply_size);
     return *client;
 }

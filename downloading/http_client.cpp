@@ -12,9 +12,11 @@ struct receiving {
     CURL *handle;
     QByteArray *body;
     std::chrono::seconds stall_limit;
+    qint64 size_limit;
     curl_off_t bytes_seen = -1;
     std::chrono::steady_clock::time_point last_byte = std::chrono::steady_clock::now();
     bool stalled = false;
+    bool too_large = false;
 };
 
 // Fails the transfer when no byte has moved for the stall limit; slow but steady ones go on.
@@ -37,6 +39,11 @@ size_t write_body(char *data, size_t size, size_t count, void *user)
 {
     auto *into = static_cast<receiving *>(user);
     const size_t bytes = size * count;
+    // curl checks a declared length only; this also bounds a chunked or compressed body.
+    if (static_cast<qint64>(bytes) > into->size_limit - into->body->size()) {
+        into->too_large = true;
+        return 0;
+    }
     if (into->body->isEmpty()) {
         curl_off_t declared = -1;
         if (curl_easy_getinfo(into->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) ==
@@ -73,9 +80,10 @@ template <typename T> void http_client::set(CURLoption option, T value)
 
 http_client::http_client(const QMap<QString, QString> &headers, const QString &ca_file,
                          std::chrono::milliseconds connect_timeout,
-                         std::chrono::seconds stall_timeout_)
+                         std::chrono::seconds stall_timeout_, qint64 max_reply_size_)
     : ca_path(ca_file.toStdString())
     , stall_timeout(stall_timeout_)
+    , max_reply_size(max_reply_size_)
 {
     global_init();
     handle.reset(curl_easy_init());
@@ -104,6 +112,7 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
     if (!ca_path.empty())
         set(CURLOPT_CAINFO, ca_path.c_str());
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_reply_size));
     // No overall limit, so a long song on a slow line still finishes; a silent peer is caught
     // by the stall watch instead.
     set(CURLOPT_NOPROGRESS, 0L);
@@ -114,7 +123,7 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
 http_reply http_client::get(const QString &url, redirects allowed)
 {
     http_reply reply;
-    receiving into{handle.get(), &reply.body, stall_timeout};
+    receiving into{handle.get(), &reply.body, stall_timeout, max_reply_size};
     const std::string address = url.toStdString();
     set(CURLOPT_URL, address.c_str());
     set(CURLOPT_REDIR_PROTOCOLS_STR, allowed == redirects::https_only ? "https" : "http,https");
@@ -124,10 +133,11 @@ http_reply http_client::get(const QString &url, redirects allowed)
     error_text.front() = '\0';
     const CURLcode code = curl_easy_perform(handle.get());
     if (code != CURLE_OK) {
-        std::string reason = into.stalled
-                                 ? "no data for " + std::to_string(stall_timeout.count()) + " s"
-                             : error_text.front() != '\0' ? error_text.data()
-                                                          : curl_easy_strerror(code);
+        std::string reason =
+            into.stalled     ? "no data for " + std::to_string(stall_timeout.count()) + " s"
+            : into.too_large ? "reply larger than " + std::to_string(max_reply_size) + " bytes"
+            : error_text.front() != '\0' ? error_text.data()
+                                         : curl_easy_strerror(code);
         throw transfer_error("GET " + address + " failed: " + reason);
     }
 

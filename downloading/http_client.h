@@ -28,11 +28,13 @@ struct http_reply {
 enum class redirects { https_only, http_or_https };
 
 // Blocking HTTP(S) GET over one reused libcurl handle: requests to one host share a connection.
-// Certificates and host names are always verified; redirects are followed up to ten times.
+// Certificates and host names are always verified; redirects are followed up to ten times; a
+// body beyond max_reply_size bytes, as declared or as decoded, fails the transfer.
 class http_client {
 public:
     http_client(const QMap<QString, QString> &headers, const QString &ca_file,
-                std::chrono::milliseconds connect_timeout, std::chrono::seconds stall_timeout);
+                std::chrono::milliseconds connect_timeout, std::chrono::seconds stall_timeout,
+                qint64 max_reply_size);
 
     http_reply get(const QString &url, redirects allowed);
 
@@ -50,5 +52,6 @@ private:
     std::unique_ptr<curl_slist, list_deleter> header_list;
     std::string ca_path;
     std::chrono::seconds stall_timeout;
+    qint64 max_reply_size;
     std::array<char, CURL_ERROR_SIZE> error_text{};
 };

@@ -21,6 +21,9 @@ struct services {
     QString ca_file; // empty: the system's trust store
     std::chrono::milliseconds connect_timeout{15'000};
     std::chrono::seconds stall_timeout{30};
+    // A reply declared or grown beyond this fails: one that never ends, or inflates from a few
+    // bytes sent, would otherwise fill the memory. Far above any song.
+    qint64 max_reply_size = qint64{1} << 30;
 };
 
 services build_services();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds, and then starts the program ("run") or passes the tests
-# ("test"). Set MELVORAN_RESOLVER_HOST to build with an audio resolver host.
+# ("test"); "setup" only installs what is missing. Set MELVORAN_RESOLVER_HOST to build with an
+# audio resolver host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +34,9 @@ build() {
 }
 
 case "${1:-}" in
+setup)
+    install_missing
+    ;;
 run)
     install_missing
     build
@@ -44,7 +48,7 @@ test)
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 setup|run|test" >&2
     exit 2
     ;;
 esac

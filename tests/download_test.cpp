@@ -1,5 +1,6 @@
 #include "support/app_under_test.h"
 #include "support/at_next_pump.h"
+#include "support/disk.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
 #include "support/test_world.h"
@@ -9,46 +10,6 @@
 #include <QTest>
 
 namespace {
-
-// The audio of a track: distinct bytes for every id, including bytes text would mangle.
-std::string audio_for(const std::string &id)
-{
-    std::string bytes = "ID3\x03";
-    bytes += '\0';
-    bytes += "audio of " + id + "\r\n\xff\xfb";
-    return bytes;
-}
-
-void serve_audio(fake_service &resolver)
-{
-    resolver.server().Get(
-        "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
-            response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
-        });
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-// Everything in a folder, temporary files included.
-QStringList listing(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-std::vector<std::string> resolver_ids(const fake_service &resolver)
-{
-    std::vector<std::string> ids;
-    for (const auto &request : resolver.requests())
-        ids.push_back(request.target.substr(request.target.find("id=") + 3));
-    return ids;
-}
 
 const std::string three_tracks =
     R"([{"name":"晴天","id":1},{"name":"七里香/Live","id":2},{"name":"稻香","id":3}])";

@@ -1,4 +1,5 @@
 #include "downloading/http_client.h"
+#include "downloading/services.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
 
@@ -15,7 +16,7 @@ const QMap<QString, QString> headers{{u"User-Agent"_qs, u"melvoran-test/1"_qs}};
 http_client client_for_tests(std::chrono::seconds stall = std::chrono::seconds(30))
 {
     return {headers, QString::fromStdString(test_cert("ca.pem")), std::chrono::milliseconds(5000),
-            stall};
+            stall, services{}.max_reply_size};
 }
 
 QString url(const fake_service &service, const char *path)
@@ -91,6 +92,7 @@ private slots:
         QTest::addColumn<int>("allowed");
         QTest::newRow("unknown CA") << u"rogue_server"_qs << QString() << 0;
         QTest::newRow("host name mismatch") << u"wrong_host"_qs << QString() << 0;
+        QTest::newRow("expired certificate") << u"expired"_qs << QString() << 0;
         QTest::newRow("redirect to file") << u"server"_qs << u"file:///etc/passwd"_qs << 1;
         QTest::newRow("redirect to ftp") << u"server"_qs << u"ftp://127.0.0.1/x"_qs << 1;
         QTest::newRow("redirect to http from https only")

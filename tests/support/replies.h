@@ -1,8 +1,11 @@
 #pragma once
 
+#include "fake_service.h"
+
 #include <httplib.h>
 
 #include <string>
+#include <vector>
 
 // A handler that answers every request with this body and type.
 inline httplib::Server::Handler answer(std::string body,
@@ -14,9 +17,36 @@ inline httplib::Server::Handler answer(std::string body,
     };
 }
 
+// The audio of a track: distinct bytes for every id, including bytes text would mangle.
+inline std::string audio_for(const std::string &id)
+{
+    std::string bytes = "ID3\x03";
+    bytes += '\0';
+    bytes += "audio of " + id + "\r\n\xff\xfb";
+    return bytes;
+}
+
 // A playlist of the given creator with the given tracks array (JSON text).
 inline std::string playlist_reply(const std::string &nickname, const std::string &tracks)
 {
     return R"({"code":200,"result":{"name":"list","creator":{"nickname":")" + nickname +
            R"("},"tracks":)" + tracks + "}}";
+}
+
+// The resolver answers every id with its audio.
+inline void serve_audio(fake_service &resolver)
+{
+    resolver.server().Get(
+        "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
+            response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+        });
+}
+
+// The ids the resolver was asked for, in order.
+inline std::vector<std::string> resolver_ids(const fake_service &resolver)
+{
+    std::vector<std::string> ids;
+    for (const auto &request : resolver.requests())
+        ids.push_back(request.target.substr(request.target.find("id=") + 3));
+    return ids;
 }

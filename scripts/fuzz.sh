@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a bounded time from a
+# copy of its seed corpus in fuzz/corpus/, failing on any finding. MELVORAN_FUZZ_SECONDS sets the
+# time per target (60 by default). A finding is kept as build-fuzz/findings/<target>-crash-*.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${MELVORAN_FUZZ_SECONDS:-60}"
+targets=(playlist_reply_fuzz song_reply_fuzz path_safe_name_fuzz)
+declare -A dictionary=([playlist_reply_fuzz]=json.dict [song_reply_fuzz]=json.dict
+    [path_safe_name_fuzz]=names.dict)
+
+packages=(clang-14 libclang-rt-14-dev cmake make pkg-config qt6-base-dev libcurl4-openssl-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo=()
+    ((EUID == 0)) || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Only the core library and the targets: tests and packaging are not part of this tree's build.
+cmake -S . -B build-fuzz -DMELVORAN_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++-14
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
+
+mkdir -p build-fuzz/findings
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+for target in "${targets[@]}"; do
+    name="${target%_fuzz}"
+    corpus="$(mktemp -d)"
+    cp -r "fuzz/corpus/$name/." "$corpus/"
+    log="build-fuzz/findings/$target.log"
+    status=0
+    "build-fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -dict="fuzz/${dictionary[$target]}" -artifact_prefix="build-fuzz/findings/$target-" \
+        "$corpus" >"$log" 2>&1 || status=$?
+    rm -rf "$corpus"
+    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
+    time="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\2/p' "$log")"
+    if ((status != 0)); then
+        tail -n 40 "$log" >&2
+        echo "fuzz: $target found a fault (exit $status); see $log" >&2
+        exit 1
+    fi
+    echo "fuzz: $target: ${runs:-?} executions in ${time:-$seconds} s, no finding"
+done
