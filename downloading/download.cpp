@@ -12,9 +12,9 @@ namespace {
 
 // What the resolver sends for a song it cannot serve. Saving it would keep the bad file forever,
 // since an existing file is never replaced.
-bool is_audio(const http_reply &reply)
+bool is_audio(const http_reply &reply, qint64 body_size)
 {
-    if (reply.status < 200 || reply.status > 299 || reply.body.isEmpty())
+    if (reply.status < 200 || reply.status > 299 || body_size == 0)
         return false;
     const QString type = reply.content_type.section(u';', 0, 0).trimmed().toLower();
     return type != u"text/html" && type != u"text/plain" && type != u"application/json";
@@ -41,15 +41,18 @@ void couldmusic::download()
             if (endpoints.resolver.host.isEmpty())
                 throw std::runtime_error("no audio resolver host: build with "
                                          "-DMELVORAN_RESOLVER_HOST=<host>");
+            // The song goes to disk as it arrives, as a file download does: no copy of it in
+            // memory and no second pass over its bytes once the transfer is done.
+            song_file file(save_path);
             const http_reply reply = session().get(endpoints.resolver.origin() + resolver_query(id),
-                                                   redirects::http_or_https);
-            if (!is_audio(reply)) {
+                                                   redirects::http_or_https, file.device());
+            if (!is_audio(reply, file.size())) {
                 ++failed_songs;
                 std::cerr << "melvoran: song " << id.toStdString()
                           << " not saved: the resolver answered status " << reply.status
                           << ", type \"" << reply.content_type.toStdString() << "\", "
-                          << reply.body.size() << " bytes\n";
-            } else if (!save_song_file(save_path, file_name, reply.body)) {
+                          << file.size() << " bytes\n";
+            } else if (!file.save_as(file_name)) {
                 std::cerr << "melvoran: " << QDir::toNativeSeparators(path).toStdString()
                           << " appeared meanwhile and was kept\n";
             }

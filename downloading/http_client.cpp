@@ -11,10 +11,12 @@ constexpr qsizetype max_reserve = qsizetype{512} * 1024 * 1024;
 struct receiving {
     CURL *handle;
     QByteArray *body;
+    QIODevice *device; // when set, the body goes here instead
     std::chrono::seconds stall_limit;
     curl_off_t bytes_seen = -1;
     std::chrono::steady_clock::time_point last_byte = std::chrono::steady_clock::now();
     bool stalled = false;
+    bool device_refused = false;
 };
 
 // Fails the transfer when no byte has moved for the stall limit; slow but steady ones go on.
@@ -37,6 +39,13 @@ size_t write_body(char *data, size_t size, size_t count, void *user)
 {
     auto *into = static_cast<receiving *>(user);
     const size_t bytes = size * count;
+    if (into->device) {
+        if (into->device->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {
+            into->device_refused = true;
+            return 0;
+        }
+        return bytes;
+    }
     if (into->body->isEmpty()) {
         curl_off_t declared = -1;
         if (curl_easy_getinfo(into->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) ==
@@ -113,8 +122,18 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
 
 http_reply http_client::get(const QString &url, redirects allowed)
 {
+    return fetch(url, allowed, nullptr);
+}
+
+http_reply http_client::get(const QString &url, redirects allowed, QIODevice &body_into)
+{
+    return fetch(url, allowed, &body_into);
+}
+
+http_reply http_client::fetch(const QString &url, redirects allowed, QIODevice *body_into)
+{
     http_reply reply;
-    receiving into{handle.get(), &reply.body, stall_timeout};
+    receiving into{handle.get(), &reply.body, body_into, stall_timeout};
     const std::string address = url.toStdString();
     set(CURLOPT_URL, address.c_str());
     set(CURLOPT_REDIR_PROTOCOLS_STR, allowed == redirects::https_only ? "https" : "http,https");
@@ -124,10 +143,12 @@ http_reply http_client::get(const QString &url, redirects allowed)
     error_text.front() = '\0';
     const CURLcode code = curl_easy_perform(handle.get());
     if (code != CURLE_OK) {
-        std::string reason = into.stalled
-                                 ? "no data for " + std::to_string(stall_timeout.count()) + " s"
-                             : error_text.front() != '\0' ? error_text.data()
-                                                          : curl_easy_strerror(code);
+        std::string reason =
+            into.stalled ? "no data for " + std::to_string(stall_timeout.count()) + " s"
+            : into.device_refused
+                ? "cannot store the body: " + body_into->errorString().toStdString()
+            : error_text.front() != '\0' ? error_text.data()
+                                         : curl_easy_strerror(code);
         throw transfer_error("GET " + address + " failed: " + reason);
     }
 

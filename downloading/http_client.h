@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QMap>
 #include <QString>
 
@@ -35,6 +36,9 @@ public:
                 std::chrono::milliseconds connect_timeout, std::chrono::seconds stall_timeout);
 
     http_reply get(const QString &url, redirects allowed);
+    // The same, but the body goes to the device as it arrives and the reply's body stays empty.
+    // A write the device refuses fails the transfer.
+    http_reply get(const QString &url, redirects allowed, QIODevice &body_into);
 
 private:
     struct handle_deleter {
@@ -45,6 +49,7 @@ private:
     };
 
     template <typename T> void set(CURLoption option, T value);
+    http_reply fetch(const QString &url, redirects allowed, QIODevice *body_into);
 
     std::unique_ptr<CURL, handle_deleter> handle;
     std::unique_ptr<curl_slist, list_deleter> header_list;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -61,14 +60,19 @@ void make_folder(const QString &path)
         throw disk_error("cannot make the folder " + native(path));
 }
 
-bool save_song_file(const QString &folder, const QString &file_name, const QByteArray &bytes)
+song_file::song_file(const QString &folder_)
+    : folder(folder_)
+    , file(QDir(folder_).filePath(QStringLiteral(".melvoran-XXXXXX.part")))
 {
-    const QString target = QDir(folder).filePath(file_name);
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".melvoran-XXXXXX.part")));
     if (!file.open())
         throw disk_error("cannot create a file in " + native(folder) + ": " +
                          file.errorString().toStdString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
+}
+
+bool song_file::save_as(const QString &file_name)
+{
+    const QString target = QDir(folder).filePath(file_name);
+    if (!file.flush())
         throw disk_error("cannot write " + native(target) + ": " +
                          file.errorString().toStdString());
     sync_to_disk(file);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include <QIODevice>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <stdexcept>
 
@@ -14,7 +15,21 @@ public:
 // Makes the folder and any missing folder above it.
 void make_folder(const QString &path);
 
-// Writes the bytes under the name in the folder, whole or not at all: into a temporary file
-// there, synced to disk, then moved to the name without ever replacing what is there. Returns
-// false, leaving the existing entry untouched, when the name was taken in the meantime.
-bool save_song_file(const QString &folder, const QString &file_name, const QByteArray &bytes);
+// A song's file while its bytes arrive, whole or not at all: a temporary file in the folder that
+// becomes the song's file only when saved, and is removed otherwise.
+class song_file {
+public:
+    explicit song_file(const QString &folder);
+
+    QIODevice &device() { return file; }
+    qint64 size() const { return file.size(); }
+
+    // Syncs the bytes to disk, then moves them to the name in the folder without ever replacing
+    // what is there. Returns false, leaving the existing entry untouched, when the name was taken
+    // in the meantime.
+    bool save_as(const QString &file_name);
+
+private:
+    QString folder;
+    QTemporaryFile file;
+};

@@ -49,6 +49,18 @@ std::vector<std::string> resolver_ids(const fake_service &resolver)
     return ids;
 }
 
+// A field of /proc/self/status in KiB.
+qint64 status_kib(const char *field)
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 const std::string three_tracks =
     R"([{"name":"晴天","id":1},{"name":"七里香/Live","id":2},{"name":"稻香","id":3}])";
 
@@ -153,6 +165,41 @@ private slots:
         QCOMPARE(listing(folder).size(), 3);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(app.program->processbar->rect().width(), 260.0);
+    }
+
+    // A song goes to disk as it arrives: however long, it never lies whole in memory.
+    void song_is_not_held_in_memory()
+    {
+        QFile clear_refs(u"/proc/self/clear_refs"_qs);
+        if (!clear_refs.open(QIODevice::WriteOnly))
+            QSKIP("needs Linux's /proc/self/clear_refs to reset the peak resident size");
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"长"}]})"));
+        constexpr size_t song_size = size_t{96} << 20;
+        const std::string piece(size_t{64} << 10, '\xfb');
+        resolver.server().Get(
+            "/API/wyy/api.php", [&](const httplib::Request &, httplib::Response &response) {
+                response.set_content_provider(
+                    song_size, "audio/mpeg", [&](size_t, size_t length, httplib::DataSink &sink) {
+                        return sink.write(piece.data(), std::min(length, piece.size()));
+                    });
+            });
+        app_under_test app(test_services(music, resolver));
+        QTest::keyClicks(app.song_entry(), u"5"_qs);
+
+        // From here on VmHWM is the peak over the resident size of this moment.
+        QCOMPARE(clear_refs.write("5"), 1);
+        QVERIFY(clear_refs.flush());
+        const qint64 before = status_kib("VmRSS:");
+        QVERIFY(before > 0);
+        QTest::keyClick(app.song_entry(), Qt::Key_Return);
+        const qint64 growth = status_kib("VmHWM:") - before;
+
+        QCOMPARE(QFileInfo(here.save_folder() + u"/长.mp3"_qs).size(), qint64{song_size});
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QVERIFY2(growth < 16 * 1024, QByteArray::number(growth) + " KiB");
     }
 
     void redirect_to_the_audio_is_followed()

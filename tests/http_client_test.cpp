@@ -2,6 +2,7 @@
 #include "support/fake_service.h"
 #include "support/replies.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -51,6 +52,34 @@ private slots:
         QCOMPARE(seen.size(), std::size_t{2});
         QCOMPARE(seen[0].user_agent, std::string("melvoran-test/1"));
         QCOMPARE(service.connections(), std::size_t{1});
+    }
+
+    void body_can_go_to_a_device()
+    {
+        fake_service service;
+        const std::string audio(300000, '\xfb');
+        service.server().Get("/song", answer(audio, "audio/mpeg"));
+        http_client client = client_for_tests();
+        QBuffer into;
+        QVERIFY(into.open(QIODevice::WriteOnly));
+
+        const http_reply reply = client.get(url(service, "/song"), redirects::https_only, into);
+        QCOMPARE(reply.status, 200L);
+        QCOMPARE(reply.content_type, u"audio/mpeg"_qs);
+        QVERIFY(reply.body.isEmpty());
+        QCOMPARE(into.data(), QByteArray::fromStdString(audio));
+    }
+
+    void device_refusing_the_body_fails_the_transfer()
+    {
+        fake_service service;
+        service.server().Get("/song", answer("bytes", "audio/mpeg"));
+        http_client client = client_for_tests();
+        QBuffer read_only;
+        QVERIFY(read_only.open(QIODevice::ReadOnly));
+
+        QVERIFY_THROWS_EXCEPTION(
+            transfer_error, client.get(url(service, "/song"), redirects::https_only, read_only));
     }
 
     void content_coding_is_undone()

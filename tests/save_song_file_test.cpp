@@ -24,12 +24,26 @@ private slots:
         QTemporaryDir folder;
         QByteArray bytes(100000, '\0');
         bytes[99999] = '\xff';
-        QVERIFY(save_song_file(folder.path(), u"歌.mp3"_qs, bytes));
+        song_file file(folder.path());
+        QCOMPARE(file.device().write(bytes.first(60000)), 60000);
+        QCOMPARE(file.device().write(bytes.sliced(60000)), 40000);
+        QCOMPARE(file.size(), bytes.size());
+        QVERIFY(file.save_as(u"歌.mp3"_qs));
 
         QCOMPARE(everything_in(folder.path()), QStringList{u"歌.mp3"_qs});
         QFile saved(folder.filePath(u"歌.mp3"_qs));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), bytes);
+    }
+
+    void unsaved_file_leaves_nothing()
+    {
+        QTemporaryDir folder;
+        {
+            song_file file(folder.path());
+            QCOMPARE(file.device().write("half a song"), 11);
+        }
+        QVERIFY(everything_in(folder.path()).isEmpty());
     }
 
     void never_replaces_what_is_there()
@@ -39,7 +53,11 @@ private slots:
         QVERIFY(there.open(QIODevice::WriteOnly) && there.write("mine") == 4);
         there.close();
 
-        QVERIFY(!save_song_file(folder.path(), u"a.mp3"_qs, "theirs"));
+        {
+            song_file file(folder.path());
+            QCOMPARE(file.device().write("theirs"), 6);
+            QVERIFY(!file.save_as(u"a.mp3"_qs));
+        }
 
         QCOMPARE(everything_in(folder.path()), QStringList{u"a.mp3"_qs});
         QVERIFY(there.open(QIODevice::ReadOnly));
@@ -50,7 +68,7 @@ private slots:
     {
         QTemporaryDir parent;
         const QString folder = parent.filePath(u"gone"_qs);
-        QVERIFY_THROWS_EXCEPTION(disk_error, save_song_file(folder, u"a.mp3"_qs, "x"));
+        QVERIFY_THROWS_EXCEPTION(disk_error, (void)song_file(folder));
         QVERIFY(everything_in(parent.path()).isEmpty());
     }
 
