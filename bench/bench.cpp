@@ -444,9 +444,9 @@ void bench::memory()
     const double ratio =
         static_cast<double>((peak - before) * kib) / static_cast<double>(config.big_bytes);
     print_figure(QStringLiteral("figure 2, memory: %1 x body (goal at most 1.10): %2; peak "
-                                "resident %3 MiB over %4 MiB before the run, body %5 MiB")
+                                "resident %3 KiB over %4 MiB before the run, body %5 MiB")
                      .arg(fixed(ratio, 3), QString::fromLatin1(verdict(ratio <= 1.10)))
-                     .arg(fixed(static_cast<double>(peak - before) / kib, 1))
+                     .arg(peak - before)
                      .arg(fixed(static_cast<double>(before) / kib, 1))
                      .arg(fixed(static_cast<double>(config.big_bytes) / mib, 1)));
 }
