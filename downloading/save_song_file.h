@@ -30,6 +30,14 @@ public:
     bool save_as(const QString &file_name);
 
 private:
+    // libcurl hands over the bytes in pieces as large as QFile's buffer, which would only copy
+    // each of them once more: the file is written unbuffered.
+    class unbuffered_file : public QTemporaryFile {
+    public:
+        using QTemporaryFile::QTemporaryFile;
+        bool open() { return QTemporaryFile::open(ReadWrite | Unbuffered); }
+    };
+
     QString folder;
-    QTemporaryFile file;
+    unbuffered_file file;
 };
