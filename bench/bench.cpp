@@ -509,16 +509,22 @@ void bench::large_playlists()
     std::vector<double> single;
     std::vector<double> twice;
     std::vector<double> parsed;
+    std::vector<double> parsed_only;
     for (int run = 0; run < config.runs; ++run) {
         note(QStringLiteral("figure 5: run %1 of %2").arg(run + 1).arg(config.runs));
         single.push_back(looked_up(config.tracks));
         twice.push_back(looked_up(2 * config.tracks));
+        // Parsed and freed, as get_playlist frees its own document before it returns; the
+        // parse alone is shown beside.
         QElapsedTimer clock;
         clock.start();
-        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        {
+            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            parsed_only.push_back(seconds(clock));
+            if (!document.isObject())
+                throw std::runtime_error("the large playlist is not JSON");
+        }
         parsed.push_back(seconds(clock));
-        if (!document.isObject())
-            throw std::runtime_error("the large playlist is not JSON");
     }
     remove_folder(folder(QStringLiteral("playlists")));
 
@@ -526,14 +532,15 @@ void bench::large_playlists()
     const double growth = median(twice) / median(single);
     print_figure(QStringLiteral("figure 5, large playlists: %1 x QJsonDocument (goal at most "
                                 "1.5): %2; %3 / %4 tracks: %5 (goal at most 2.2): %6; medians of "
-                                "%7: get_playlist %8 ms and %9 ms, parsing alone %10 ms (%11 MiB)")
+                                "%7: get_playlist %8 ms and %9 ms, QJsonDocument parsing and "
+                                "freeing %10 ms (parsing %11 ms) of %12 MiB")
                      .arg(fixed(ratio, 3), QString::fromLatin1(verdict(ratio <= 1.5)))
                      .arg(2 * config.tracks)
                      .arg(config.tracks)
                      .arg(fixed(growth, 3), QString::fromLatin1(verdict(growth <= 2.2)))
                      .arg(config.runs)
                      .arg(fixed(median(single) * 1000, 1), fixed(median(twice) * 1000, 1),
-                          fixed(median(parsed) * 1000, 1),
+                          fixed(median(parsed) * 1000, 1), fixed(median(parsed_only) * 1000, 1),
                           fixed(static_cast<double>(bytes.size()) / mib, 1)));
 }
 
