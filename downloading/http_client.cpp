@@ -1,9 +1,73 @@
 #include "downloading/http_client.h"
 
+#if defined(MELVORAN_LOAD_CURL_AT_FIRST_USE)
+#include <QLibrary>
+#endif
+
 #include <algorithm>
-#include <mutex>
 
 namespace {
+
+// The libcurl functions the client calls.
+struct curl_functions {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+#if defined(MELVORAN_LOAD_CURL_AT_FIRST_USE)
+template <typename F> void resolve(QLibrary &library, const char *name, F &into)
+{
+    into = reinterpret_cast<F>(library.resolve(name));
+    if (!into)
+        throw transfer_error(std::string("libcurl has no ") + name);
+}
+
+curl_functions load_curl()
+{
+    // Loaded at the first transfer instead of with the program: mapping libcurl and the two dozen
+    // libraries it needs took longer at start-up than making the whole window.
+    QLibrary library(QStringLiteral("curl"), 4);
+    if (!library.load())
+        throw transfer_error("libcurl could not be loaded: " + library.errorString().toStdString());
+    curl_functions functions;
+    resolve(library, "curl_global_init", functions.global_init);
+    resolve(library, "curl_easy_init", functions.easy_init);
+    resolve(library, "curl_easy_cleanup", functions.easy_cleanup);
+    resolve(library, "curl_easy_setopt", functions.easy_setopt);
+    resolve(library, "curl_easy_perform", functions.easy_perform);
+    resolve(library, "curl_easy_getinfo", functions.easy_getinfo);
+    resolve(library, "curl_easy_strerror", functions.easy_strerror);
+    resolve(library, "curl_slist_append", functions.slist_append);
+    resolve(library, "curl_slist_free_all", functions.slist_free_all);
+    return functions;
+}
+#else
+curl_functions load_curl()
+{
+    return {&::curl_global_init,   &::curl_easy_init,    &::curl_easy_cleanup,
+            &::curl_easy_setopt,   &::curl_easy_perform, &::curl_easy_getinfo,
+            &::curl_easy_strerror, &::curl_slist_append, &::curl_slist_free_all};
+}
+#endif
+
+// libcurl, loaded and initialised once; a failure is tried again at the next transfer.
+const curl_functions &curl()
+{
+    static const curl_functions functions = [] {
+        curl_functions loaded = load_curl();
+        if (loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw transfer_error("libcurl could not be initialised");
+        return loaded;
+    }();
+    return functions;
+}
 
 // A hostile Content-Length must not make us allocate before any byte has arrived.
 constexpr qsizetype max_reserve = qsizetype{512} * 1024 * 1024;
@@ -48,7 +112,7 @@ size_t write_body(char *data, size_t size, size_t count, void *user)
     }
     if (into->body->isEmpty()) {
         curl_off_t declared = -1;
-        if (curl_easy_getinfo(into->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) ==
+        if (curl().easy_getinfo(into->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) ==
                 CURLE_OK &&
             declared > 0)
             into->body->reserve(
@@ -62,22 +126,23 @@ size_t write_body(char *data, size_t size, size_t count, void *user)
     return bytes;
 }
 
-void global_init()
+} // namespace
+
+void http_client::handle_deleter::operator()(CURL *handle) const
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            throw transfer_error("libcurl could not be initialised");
-    });
+    curl().easy_cleanup(handle);
 }
 
-} // namespace
+void http_client::list_deleter::operator()(curl_slist *list) const
+{
+    curl().slist_free_all(list);
+}
 
 template <typename T> void http_client::set(CURLoption option, T value)
 {
-    const CURLcode code = curl_easy_setopt(handle.get(), option, value);
+    const CURLcode code = curl().easy_setopt(handle.get(), option, value);
     if (code != CURLE_OK)
-        throw transfer_error(std::string("libcurl option refused: ") + curl_easy_strerror(code));
+        throw transfer_error(std::string("libcurl option refused: ") + curl().easy_strerror(code));
 }
 
 http_client::http_client(const QMap<QString, QString> &headers, const QString &ca_file,
@@ -86,14 +151,13 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
     : ca_path(ca_file.toStdString())
     , stall_timeout(stall_timeout_)
 {
-    global_init();
-    handle.reset(curl_easy_init());
+    handle.reset(curl().easy_init());
     if (!handle)
         throw transfer_error("libcurl could not create a handle");
 
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         const std::string line = (it.key() + QStringLiteral(": ") + it.value()).toStdString();
-        curl_slist *grown = curl_slist_append(header_list.get(), line.c_str());
+        curl_slist *grown = curl().slist_append(header_list.get(), line.c_str());
         if (!grown)
             throw transfer_error("out of memory for request headers");
         (void)header_list.release();
@@ -141,20 +205,20 @@ http_reply http_client::fetch(const QString &url, redirects allowed, QIODevice *
     set(CURLOPT_XFERINFODATA, &into);
 
     error_text.front() = '\0';
-    const CURLcode code = curl_easy_perform(handle.get());
+    const CURLcode code = curl().easy_perform(handle.get());
     if (code != CURLE_OK) {
         std::string reason =
             into.stalled ? "no data for " + std::to_string(stall_timeout.count()) + " s"
             : into.device_refused
                 ? "cannot store the body: " + body_into->errorString().toStdString()
             : error_text.front() != '\0' ? error_text.data()
-                                         : curl_easy_strerror(code);
+                                         : curl().easy_strerror(code);
         throw transfer_error("GET " + address + " failed: " + reason);
     }
 
-    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+    curl().easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &reply.status);
     const char *type = nullptr;
-    if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+    if (curl().easy_getinfo(handle.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         reply.content_type = QString::fromLatin1(type);
     return reply;
 }

@@ -42,10 +42,10 @@ public:
 
 private:
     struct handle_deleter {
-        void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+        void operator()(CURL *handle) const;
     };
     struct list_deleter {
-        void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+        void operator()(curl_slist *list) const;
     };
 
     template <typename T> void set(CURLoption option, T value);
