@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -121,7 +122,7 @@ public:
 private:
     static constexpr std::size_t block_size = 1024 * 1024 + 1;
     static constexpr std::uint64_t shift = 4099;
-    static constexpr std::uint64_t max_piece = 256 * 1024;
+    static constexpr std::uint64_t max_piece = std::uint64_t{256} * 1024;
     std::string block;
 };
 
@@ -150,20 +151,21 @@ std::string large_playlist(int tracks)
                         std::to_string(tracks) +
                         R"(,"creator":{"nickname":"收藏家","userId":1},"tracks":[)";
     for (int i = 0; i < tracks; ++i) {
-        const std::string n = std::to_string(i);
-        const std::string id = std::to_string(1'800'000'000LL + i);
-        const std::string artist = std::to_string(10'000 + i % 5'000);
-        const std::string album = std::to_string(70'000'000 + i / 12);
         if (i > 0)
             reply += ',';
-        reply += R"({"name":"第)" + n + (i % 10 == 0 ? "首歌/Live" : "首歌") + R"(","id":)" + id +
-                 R"(,"position":)" + n + R"(,"alias":[],"duration":)" +
-                 std::to_string(180'000 + i % 120'000) +
-                 R"(,"popularity":95.0,"fee":8,"mvid":0,"artists":[{"name":"歌手)" + artist +
-                 R"(","id":)" + artist + R"(,"picUrl":null,"alias":[]}],"album":{"name":"专辑)" +
-                 album + R"(","id":)" + album + R"(,"picUrl":"https://example.invalid/cover/)" +
-                 album + R"(.jpg","publishTime":1500000000000},"commentThreadId":"R_SO_4_)" + id +
-                 R"(","mp3Url":null})";
+        reply +=
+            QStringLiteral(
+                R"({"name":"第%1%2","id":%3,"position":%1,"alias":[],"duration":%4,)"
+                R"("popularity":95.0,"fee":8,"mvid":0,"artists":[{"name":"歌手%5","id":%5,)"
+                R"("picUrl":null,"alias":[]}],"album":{"name":"专辑%6","id":%6,)"
+                R"("picUrl":"https://example.invalid/cover/%6.jpg",)"
+                R"("publishTime":1500000000000},"commentThreadId":"R_SO_4_%3",)"
+                R"("mp3Url":null})")
+                .arg(QString::number(i),
+                     i % 10 == 0 ? QStringLiteral("首歌/Live") : QStringLiteral("首歌"),
+                     QString::number(1'800'000'000LL + i), QString::number(180'000 + i % 120'000),
+                     QString::number(10'000 + i % 5'000), QString::number(70'000'000 + i / 12))
+                .toStdString();
     }
     return reply + "]}}";
 }
@@ -243,7 +245,7 @@ private:
 
 QString find_tool(const char *name)
 {
-    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
     if (path.isEmpty())
         throw std::runtime_error(std::string("no ") + name + " on the PATH");
     return path;
@@ -319,9 +321,9 @@ void reset_peak_memory()
 
 class bench {
 public:
-    bench(const settings &config, const QString &work_folder)
+    bench(const settings &config, QString work_folder)
         : config(config)
-        , work(work_folder)
+        , work(std::move(work_folder))
         , service(config, audio)
         , app(service.endpoints())
         , curl(find_tool("curl"))
@@ -626,7 +628,7 @@ void check_room(const QString &folder, const settings &config)
 {
     // Two runs' songs lie on disk at once (the kept run and the next), or the big song.
     const qint64 needed =
-        std::max(2 * config.songs * config.song_bytes, config.big_bytes) + 64 * mib;
+        std::max(2 * config.song_bytes * config.songs, config.big_bytes) + 64 * mib;
     const qint64 available = QStorageInfo(folder).bytesAvailable();
     if (available < needed)
         throw std::runtime_error("needs " + std::to_string(needed / mib) + " MiB free in " +

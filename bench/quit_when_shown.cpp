@@ -1,6 +1,5 @@
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWindow>
 
 // Linked into a program beside its own main: the program quits once its first window is exposed
@@ -20,7 +19,8 @@ protected:
             if (window && window->isExposed()) {
                 fired = true;
                 // Queued, so the expose and the paint it causes finish first.
-                QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+                QMetaObject::invokeMethod(QCoreApplication::instance(), "quit",
+                                          Qt::QueuedConnection);
             }
         }
         return QObject::eventFilter(watched, event);

@@ -81,6 +81,7 @@ struct receiving {
     std::chrono::steady_clock::time_point last_byte = std::chrono::steady_clock::now();
     bool stalled = false;
     bool device_refused = false;
+    QString device_error{};
 };
 
 // Fails the transfer when no byte has moved for the stall limit; slow but steady ones go on.
@@ -106,6 +107,7 @@ size_t write_body(char *data, size_t size, size_t count, void *user)
     if (into->device) {
         if (into->device->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {
             into->device_refused = true;
+            into->device_error = into->device->errorString();
             return 0;
         }
         return bytes;
@@ -208,9 +210,8 @@ http_reply http_client::fetch(const QString &url, redirects allowed, QIODevice *
     const CURLcode code = curl().easy_perform(handle.get());
     if (code != CURLE_OK) {
         std::string reason =
-            into.stalled ? "no data for " + std::to_string(stall_timeout.count()) + " s"
-            : into.device_refused
-                ? "cannot store the body: " + body_into->errorString().toStdString()
+            into.stalled          ? "no data for " + std::to_string(stall_timeout.count()) + " s"
+            : into.device_refused ? "cannot store the body: " + into.device_error.toStdString()
             : error_text.front() != '\0' ? error_text.data()
                                          : curl().easy_strerror(code);
         throw transfer_error("GET " + address + " failed: " + reason);

@@ -199,7 +199,7 @@ private slots:
 
         QCOMPARE(QFileInfo(here.save_folder() + u"/长.mp3"_qs).size(), qint64{song_size});
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
-        QVERIFY2(growth < 16 * 1024, QByteArray::number(growth) + " KiB");
+        QVERIFY2(growth < qint64{16} * 1024, QByteArray::number(growth) + " KiB");
     }
 
     void redirect_to_the_audio_is_followed()
