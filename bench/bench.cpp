@@ -394,7 +394,6 @@ void bench::throughput_and_connections()
 {
     std::vector<double> curl_times;
     for (int run = 0; run < config.runs; ++run) {
-        note(QStringLiteral("figure 1: run %1 of %2").arg(run + 1).arg(config.runs));
         const QString program_root = folder(QStringLiteral("program-%1").arg(run));
         enter(app, program_root);
         ::sync(); // each run starts with nothing left to write back
@@ -413,6 +412,8 @@ void bench::throughput_and_connections()
         curl_times.push_back(curl_run(curl_root));
         check_songs(curl_root);
         remove_folder(curl_root);
+        note(QStringLiteral("figure 1: program %1 s, curl + sync %2 s")
+                 .arg(fixed(program_times.back(), 3), fixed(curl_times.back(), 3)));
     }
 
     const double program = median(program_times);
