@@ -4,9 +4,6 @@
 #include <set>
 #include <stdexcept>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-
 std::string test_cert(const char *name)
 {
     return std::string(MELVORAN_TEST_CERTS) + "/" + name;
@@ -19,13 +16,8 @@ fake_service::fake_service(const char *cert, const char *host)
         throw std::runtime_error("fake service: cannot load its certificate");
     http.set_keep_alive_max_count(1000);
     // Without TCP_NODELAY a reply's last small segment waits for the client's delayed ACK, 40 ms
-    // on Linux, which no real HTTPS server makes its clients wait. Accepted sockets inherit the
-    // option from the listening one.
-    http.set_socket_options([](socket_t sock) {
-        httplib::default_socket_options(sock);
-        const int yes = 1;
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
-    });
+    // on Linux, which HTTPS servers generally do not make their clients wait.
+    http.set_tcp_nodelay(true);
     http.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
         const std::lock_guard guard(lock);
         log.push_back({request.path, request.target, request.get_header_value("User-Agent"),
