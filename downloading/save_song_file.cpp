@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,7 +70,16 @@ bool save_song_file(const QString &folder, const QString &file_name, const QByte
     if (!file.open())
         throw disk_error("cannot create a file in " + native(folder) + ": " +
                          file.errorString().toStdString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    // Held whole in memory, the body still goes out in pieces: one write(2) of several MiB into
+    // the page cache was measured several times slower than the same bytes in 1 MiB writes.
+    constexpr qsizetype piece = qsizetype{1} << 20;
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        const qsizetype length = std::min(piece, bytes.size() - at);
+        if (file.write(bytes.constData() + at, length) != length)
+            throw disk_error("cannot write " + native(target) + ": " +
+                             file.errorString().toStdString());
+    }
+    if (!file.flush())
         throw disk_error("cannot write " + native(target) + ": " +
                          file.errorString().toStdString());
     sync_to_disk(file);

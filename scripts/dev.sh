@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
     librsvg2-bin desktop-file-utils appstream dpkg-dev file
     fonts-wqy-microhei
+    curl # the yardstick of the benchmark, whose smoke test ctest runs
 )
 
 install_missing() {

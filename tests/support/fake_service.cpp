@@ -15,6 +15,9 @@ fake_service::fake_service(const char *cert, const char *host)
     if (!http.is_valid())
         throw std::runtime_error("fake service: cannot load its certificate");
     http.set_keep_alive_max_count(1000);
+    // Without TCP_NODELAY a reply's last small segment waits for the client's delayed ACK, 40 ms
+    // on Linux, which HTTPS servers generally do not make their clients wait.
+    http.set_tcp_nodelay(true);
     http.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
         const std::lock_guard guard(lock);
         log.push_back({request.path, request.target, request.get_header_value("User-Agent"),

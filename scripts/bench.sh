@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds in Release and runs the benchmark: the program's six
+# figures, each measured side by side with curl, plain JSON parsing or a bare Qt program. Any
+# arguments go to the benchmark (--help lists them). It needs about 500 MiB free on the disk of
+# build-bench/, where it works in a temporary folder that it removes again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    cmake g++ make pkg-config
+    qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
+    librsvg2-bin desktop-file-utils appstream dpkg-dev file
+    fonts-wqy-microhei
+    curl coreutils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo=()
+    ((EUID == 0)) || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
+cmake --build build-bench -j"$(nproc)" --target melvoran_bench
+
+# The machine and the code the figures belong to.
+echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "machine: $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB," \
+    "$(lscpu | sed -n 's/^Model name: *//p' | head -1), Linux $(uname -r)," \
+    "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "commit: $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+cd build-bench
+QT_QPA_PLATFORM=offscreen bench/melvoran_bench "$@"
