@@ -35,7 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t mebibyte = 1024 * 1024;
+constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 const QString base = u"网易云音乐"_qs;
 const QString invalid = u"请输入有效的歌单ID或歌曲ID"_qs;
 const std::string three_tracks =
@@ -270,18 +270,18 @@ private slots:
                             sink.done();
                             return true;
                         }
-                        const std::string chunk(64 * 1024, 'x');
+                        const std::string chunk(64 * std::size_t{1024}, 'x');
                         sent += chunk.size();
                         return sink.write(chunk.data(), chunk.size());
                     });
                 break;
             case declared_beyond_limit:
-                response.set_content_provider(std::size_t{1} << 40, "audio/mpeg",
-                                              [](size_t offset, size_t, httplib::DataSink &sink) {
-                                                  const std::string chunk(64 * 1024, 'x');
-                                                  return offset < 64 * mebibyte &&
-                                                         sink.write(chunk.data(), chunk.size());
-                                              });
+                response.set_content_provider(
+                    std::size_t{1} << 40, "audio/mpeg",
+                    [](size_t offset, size_t, httplib::DataSink &sink) {
+                        const std::string chunk(64 * std::size_t{1024}, 'x');
+                        return offset < 64 * mebibyte && sink.write(chunk.data(), chunk.size());
+                    });
                 break;
             case huge_header:
                 response.set_header("X-Padding", std::string(mebibyte, 'a'));
