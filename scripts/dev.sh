@@ -13,18 +13,7 @@ packages=(
     curl # the yardstick of the benchmark, whose smoke test ctest runs
 )
 
-install_missing() {
-    local missing=()
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    if ((${#missing[@]})); then
-        local sudo=()
-        ((EUID == 0)) || sudo=(sudo)
-        "${sudo[@]}" apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
-}
+source scripts/install_missing.sh
 
 build() {
     local settings=()
@@ -36,15 +25,15 @@ build() {
 
 case "${1:-}" in
 setup)
-    install_missing
+    install_missing "${packages[@]}"
     ;;
 run)
-    install_missing
+    install_missing "${packages[@]}"
     build
     exec build/app/melvoran
     ;;
 test)
-    install_missing
+    install_missing "${packages[@]}"
     build
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
     ;;

@@ -10,16 +10,8 @@ declare -A dictionary=([playlist_reply_fuzz]=json.dict [song_reply_fuzz]=json.di
     [path_safe_name_fuzz]=names.dict)
 
 packages=(clang-14 libclang-rt-14-dev cmake make pkg-config qt6-base-dev libcurl4-openssl-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    sudo=()
-    ((EUID == 0)) || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source scripts/install_missing.sh
+install_missing "${packages[@]}"
 
 # Only the core library and the targets: tests and packaging are not part of this tree's build.
 cmake -S . -B build-fuzz -DMELVORAN_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
