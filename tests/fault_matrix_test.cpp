@@ -197,6 +197,13 @@ private slots:
         QFETCH(int, fault);
         QFETCH(QString, reason);
 
+        // Before the services: their handlers read it until they are gone.
+        std::atomic<bool> faulty{true};
+        // A stalled answer stays silent while the fault lasts, ten seconds at most.
+        const auto silent_while_faulty = [&faulty] {
+            for (int i = 0; i < 1000 && faulty; ++i)
+                std::this_thread::sleep_for(10ms);
+        };
         scratch_directory here;
         fake_service music;
         fake_service resolver;
@@ -214,7 +221,6 @@ private slots:
             elsewhere_origin = gone.endpoint().origin().toStdString();
         }
 
-        std::atomic<bool> faulty{true};
         resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &request,
                                                       httplib::Response &response) {
             const std::string id = request.get_param_value("id");
@@ -241,16 +247,17 @@ private slots:
                     });
                 break;
             case stall_in_body:
-                response.set_content_provider(1000, "audio/mpeg",
-                                              [](size_t offset, size_t, httplib::DataSink &sink) {
-                                                  if (offset == 0)
-                                                      return sink.write("ID3", 3);
-                                                  std::this_thread::sleep_for(2500ms);
-                                                  return false;
-                                              });
+                response.set_content_provider(
+                    1000, "audio/mpeg",
+                    [&silent_while_faulty](size_t offset, size_t, httplib::DataSink &sink) {
+                        if (offset == 0)
+                            return sink.write("ID3", 3);
+                        silent_while_faulty();
+                        return false;
+                    });
                 break;
             case stall_before_headers:
-                std::this_thread::sleep_for(2500ms);
+                silent_while_faulty();
                 response.set_content(audio_for(id), "audio/mpeg");
                 break;
             case redirect_loop:
@@ -287,8 +294,8 @@ private slots:
                 response.set_header("X-Padding", std::string(mebibyte, 'a'));
                 response.set_content(audio_for(id), "audio/mpeg");
                 break;
-            default:
-                // Compressed by the server for a client that accepts it: a few KiB are sent.
+            case inflating_reply:
+                // Compressed by the server for a client that accepts it: a few bytes are sent.
                 response.set_content(std::string(16 * mebibyte, '\0'), "text/plain");
             }
         });
