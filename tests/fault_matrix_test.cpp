@@ -72,6 +72,20 @@ void check_idle(const app_under_test &app)
     QVERIFY(app.program->song_list.empty());
 }
 
+// The song reply of the run a case makes afterwards, see check_next_run_saves().
+const char *const next_song = R"({"songs":[{"name":"下一首"}]})";
+
+// A run after the case, of song 9 that the music service answers with next_song: it must be
+// saved whole into the base folder.
+void check_next_run_saves(const app_under_test &app, const scratch_directory &here)
+{
+    app.start_with(app.song_entry(), u"9"_qs);
+    QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"下一首.mp3"_qs)),
+             QByteArray::fromStdString(audio_for("9")));
+    QCOMPARE(app.status()->text(), u"下载完成"_qs);
+    check_idle(app);
+}
+
 // Aborts the TCP connection under a request, so the peer gets a reset instead of an orderly
 // close. Disconnecting the socket sends the reset at once; the server still closes it as usual.
 void reset_connection(const SSL *ssl)
@@ -197,6 +211,13 @@ private slots:
         QFETCH(int, fault);
         QFETCH(QString, reason);
 
+        // Before the services: their handlers read it until they are gone.
+        std::atomic<bool> faulty{true};
+        // A stalled answer stays silent while the fault lasts, ten seconds at most.
+        const auto silent_while_faulty = [&faulty] {
+            for (int i = 0; i < 1000 && faulty; ++i)
+                std::this_thread::sleep_for(10ms);
+        };
         scratch_directory here;
         fake_service music;
         fake_service resolver;
@@ -214,7 +235,6 @@ private slots:
             elsewhere_origin = gone.endpoint().origin().toStdString();
         }
 
-        std::atomic<bool> faulty{true};
         resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &request,
                                                       httplib::Response &response) {
             const std::string id = request.get_param_value("id");
@@ -241,16 +261,17 @@ private slots:
                     });
                 break;
             case stall_in_body:
-                response.set_content_provider(1000, "audio/mpeg",
-                                              [](size_t offset, size_t, httplib::DataSink &sink) {
-                                                  if (offset == 0)
-                                                      return sink.write("ID3", 3);
-                                                  std::this_thread::sleep_for(2500ms);
-                                                  return false;
-                                              });
+                response.set_content_provider(
+                    1000, "audio/mpeg",
+                    [&silent_while_faulty](size_t offset, size_t, httplib::DataSink &sink) {
+                        if (offset == 0)
+                            return sink.write("ID3", 3);
+                        silent_while_faulty();
+                        return false;
+                    });
                 break;
             case stall_before_headers:
-                std::this_thread::sleep_for(2500ms);
+                silent_while_faulty();
                 response.set_content(audio_for(id), "audio/mpeg");
                 break;
             case redirect_loop:
@@ -287,8 +308,8 @@ private slots:
                 response.set_header("X-Padding", std::string(mebibyte, 'a'));
                 response.set_content(audio_for(id), "audio/mpeg");
                 break;
-            default:
-                // Compressed by the server for a client that accepts it: a few KiB are sent.
+            case inflating_reply:
+                // Compressed by the server for a client that accepts it: a few bytes are sent.
                 response.set_content(std::string(16 * mebibyte, '\0'), "text/plain");
             }
         });
@@ -537,6 +558,7 @@ private slots:
                            answer(playlist_reply("小明", R"([{"name":"a:b","id":1},)"
                                                          R"({"name":"a?b","id":2},)"
                                                          R"({"name":"a_b","id":3}])")));
+        music.server().Get("/api/song/detail/", answer(next_song));
         serve_audio(resolver);
         app_under_test app(test_services(music, resolver));
 
@@ -549,6 +571,7 @@ private slots:
         QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         check_idle(app);
+        check_next_run_saves(app, here);
     }
 
     void fifty_megabyte_song_is_saved_whole()
@@ -556,15 +579,21 @@ private slots:
         scratch_directory here;
         fake_service music;
         fake_service resolver;
-        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"长"}]})"));
+        music.server().Get("/api/song/detail/", [](const httplib::Request &request,
+                                                   httplib::Response &response) {
+            response.set_content(
+                request.get_param_value("id") == "5" ? R"({"songs":[{"name":"长"}]})" : next_song,
+                "application/json");
+        });
         // Every 4 bytes different, so a lost or repeated piece shows.
-        auto audio = std::make_shared<std::string>(50 * 1024 * 1024, '\0');
+        auto audio = std::make_shared<std::string>(50 * mebibyte, '\0');
         for (std::size_t i = 0; i < audio->size(); i += 4)
             std::memcpy(audio->data() + i, &i, 4);
-        resolver.server().Get("/API/wyy/api.php",
-                              [audio](const httplib::Request &, httplib::Response &response) {
-                                  response.set_content(*audio, "audio/mpeg");
-                              });
+        resolver.server().Get("/API/wyy/api.php", [audio](const httplib::Request &request,
+                                                          httplib::Response &response) {
+            const std::string id = request.get_param_value("id");
+            response.set_content(id == "5" ? *audio : audio_for(id), "audio/mpeg");
+        });
         app_under_test app(test_services(music, resolver));
 
         app.start_with(app.song_entry(), u"5"_qs);
@@ -575,6 +604,7 @@ private slots:
         QVERIFY(saved == QByteArray::fromRawData(audio->data(), qsizetype(audio->size())));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         check_idle(app);
+        check_next_run_saves(app, here);
     }
 
     // A link in place of a song's file is never written through: one to nowhere stops the run,
@@ -583,21 +613,27 @@ private slots:
     {
         QTest::addColumn<bool>("target_exists");
         QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("saved"); // besides the link, in the creator's folder
         QTest::addColumn<QString>("status");
-        QTest::newRow("link to nowhere") << false << QStringList{u"1"_qs} << u"七里香.mp3"_qs;
-        QTest::newRow("link to a file") << true << QStringList{u"1"_qs, u"3"_qs} << u"下载完成"_qs;
+        QTest::newRow("link to nowhere")
+            << false << QStringList{u"1"_qs} << QStringList{u"晴天.mp3"_qs} << u"七里香.mp3"_qs;
+        QTest::newRow("link to a file")
+            << true << QStringList{u"1"_qs, u"3"_qs} << QStringList{u"晴天.mp3"_qs, u"稻香.mp3"_qs}
+            << u"下载完成"_qs;
     }
 
     void link_where_a_song_file_must_be()
     {
         QFETCH(bool, target_exists);
         QFETCH(QStringList, asked);
+        QFETCH(QStringList, saved);
         QFETCH(QString, status);
 
         scratch_directory here;
         fake_service music;
         fake_service resolver;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        music.server().Get("/api/song/detail/", answer(next_song));
         serve_audio(resolver);
         const QString outside = QDir(here.path()).filePath(u"outside.mp3"_qs);
         if (target_exists)
@@ -609,16 +645,22 @@ private slots:
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
+        QStringList expected{base, base + u"/小明"_qs, base + u"/小明/七里香.mp3"_qs};
+        for (const QString &name : saved)
+            expected << base + u"/小明/"_qs + name;
+        if (target_exists)
+            expected << u"outside.mp3"_qs;
+        expected.sort();
+        QCOMPARE(tree(here.path()), expected);
         QVERIFY(QFileInfo(folder + u"/七里香.mp3"_qs).isSymLink());
         QCOMPARE(read_file(outside), target_exists ? QByteArray("outside bytes") : "<missing>");
-        QCOMPARE(QFileInfo::exists(outside), target_exists);
         QStringList ids;
         for (const std::string &id : resolver_ids(resolver))
             ids << QString::fromStdString(id);
         QCOMPARE(ids, asked);
-        QCOMPARE(listing(folder).size(), asked.size() + 1);
         QCOMPARE(app.status()->text(), status);
         check_idle(app);
+        check_next_run_saves(app, here);
     }
 
     // Runs in a child process: one whose files may grow to 1 MiB only, so that write() fails as
