@@ -96,6 +96,19 @@ void reset_connection(const SSL *ssl)
     (void)::connect(SSL_get_fd(ssl), &unspecified, sizeof unspecified);
 }
 
+// Answers with half of a declared body, then resets the connection.
+void reset_mid_body(const httplib::Request &request, httplib::Response &response)
+{
+    response.set_content_provider(100000, "audio/mpeg",
+                                  [ssl = request.ssl](size_t, size_t, httplib::DataSink &sink) {
+                                      const std::string half(50000, 'x');
+                                      sink.write(half.data(), half.size());
+                                      std::this_thread::sleep_for(100ms);
+                                      reset_connection(ssl);
+                                      return false;
+                                  });
+}
+
 enum transport_fault : int {
     refused,
     unknown_ca,
@@ -250,15 +263,7 @@ private slots:
                 response.set_redirect(elsewhere_origin + "/a.mp3", 302);
                 break;
             case reset_in_body:
-                response.set_content_provider(
-                    100000, "audio/mpeg",
-                    [ssl = request.ssl](size_t, size_t, httplib::DataSink &sink) {
-                        const std::string half(50000, 'x');
-                        sink.write(half.data(), half.size());
-                        std::this_thread::sleep_for(100ms);
-                        reset_connection(ssl);
-                        return false;
-                    });
+                reset_mid_body(request, response);
                 break;
             case stall_in_body:
                 response.set_content_provider(
@@ -694,15 +699,7 @@ private slots:
                 } else if (small_files) {
                     response.set_content(std::string(2 * file_limit, 'x'), "audio/mpeg");
                 } else {
-                    response.set_content_provider(
-                        100000, "audio/mpeg",
-                        [ssl = request.ssl](size_t, size_t, httplib::DataSink &sink) {
-                            const std::string half(50000, 'x');
-                            sink.write(half.data(), half.size());
-                            std::this_thread::sleep_for(100ms);
-                            reset_connection(ssl);
-                            return false;
-                        });
+                    reset_mid_body(request, response);
                 }
             });
 
