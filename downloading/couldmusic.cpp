@@ -1,5 +1,6 @@
 #include "downloading/couldmusic.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <utility>
@@ -25,6 +26,19 @@ http_client &couldmusic::session()
 {
     if (!client)
         client.emplace(headers, endpoints.ca_file, endpoints.connect_timeout,
-                       endpoints.stall_timeout, endpoints.max_reply_size);
+                       endpoints.stall_timeout, endpoints.max_lookup_size);
     return *client;
+}
+
+bool couldmusic::window_closed() const
+{
+    return window_shown && !root->isVisible();
+}
+
+void couldmusic::keep_window_alive()
+{
+    QCoreApplication::processEvents();
+    if (window_closed())
+        throw run_ended("window closed, run ended during song " + std::to_string(index) + " of " +
+                        std::to_string(song_list.size()));
 }

@@ -12,6 +12,13 @@
 #include <QWidget>
 
 #include <optional>
+#include <stdexcept>
+
+// The user ended the run by closing the window: not a failure.
+class run_ended : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The application: all state of the window and of a run, and every operation on it.
 class couldmusic {
@@ -50,6 +57,11 @@ private:
     int failed_songs = 0;
 
     http_client &session();
+    // While a request is on its way: the bar within the song in hand, then the window's events.
+    void process_within_song(qint64 received, qint64 length);
+    // Handles the window's pending events; throws run_ended when the window was closed.
+    void keep_window_alive();
+    bool window_closed() const;
 };
 
 // "网易云音乐" in the current working directory, as an absolute path.

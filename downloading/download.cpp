@@ -1,26 +1,12 @@
 #include "downloading/couldmusic.h"
 #include "downloading/path_safe_name.h"
-#include "downloading/save_song_file.h"
 #include "downloading/service_query.h"
+#include "downloading/song_download.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <iostream>
-
-namespace {
-
-// What the resolver sends for a song it cannot serve. Saving it would keep the bad file forever,
-// since an existing file is never replaced.
-bool is_audio(const http_reply &reply)
-{
-    if (reply.status < 200 || reply.status > 299 || reply.body.isEmpty())
-        return false;
-    const QString type = reply.content_type.section(u';', 0, 0).trimmed().toLower();
-    return type != u"text/html" && type != u"text/plain" && type != u"application/json";
-}
-
-} // namespace
 
 void couldmusic::download()
 {
@@ -36,30 +22,33 @@ void couldmusic::download()
             // Kept as it is, and not fetched: a second run of a playlist costs no transfer.
         } else if (existing.exists() || existing.isSymLink()) {
             throw disk_error("cannot save " + QDir::toNativeSeparators(path).toStdString() +
-                             ": something that is not a file is in the way");
+                                 ": something that is not a file is in the way",
+                             save_path);
         } else {
             if (endpoints.resolver.host.isEmpty())
                 throw std::runtime_error("no audio resolver host: build with "
                                          "-DMELVORAN_RESOLVER_HOST=<host>");
-            const http_reply reply = session().get(endpoints.resolver.origin() + resolver_query(id),
-                                                   redirects::http_or_https);
-            if (!is_audio(reply)) {
+            song_download into(save_path);
+            const reply_head head = session().get(
+                endpoints.resolver.origin() + resolver_query(id), redirects::http_or_https, into,
+                endpoints.max_song_size,
+                [this](qint64 received, qint64 length) { process_within_song(received, length); });
+            if (!into.received()) {
                 ++failed_songs;
                 std::cerr << "melvoran: song " << id.toStdString()
-                          << " not saved: the resolver answered status " << reply.status
-                          << ", type \"" << reply.content_type.toStdString() << "\", "
-                          << reply.body.size() << " bytes\n";
-            } else if (!save_song_file(save_path, file_name, reply.body)) {
+                          << " not saved: the resolver answered status " << head.status
+                          << ", type \"" << head.content_type.toStdString() << "\", "
+                          << (head.length < 0 ? std::string("no") : std::to_string(head.length))
+                          << " bytes declared\n";
+            } else if (!into.commit(file_name)) {
                 std::cerr << "melvoran: " << QDir::toNativeSeparators(path).toStdString()
                           << " appeared meanwhile and was kept\n";
             }
         }
 
         process();
-        if (window_shown && !root->isVisible()) {
-            std::cerr << "melvoran: window closed, run ended after " << index << " of "
-                      << song_list.size() << " songs\n";
-            return;
-        }
+        if (window_closed())
+            throw run_ended("window closed, run ended after " + std::to_string(index) + " of " +
+                            std::to_string(song_list.size()) + " songs");
     }
 }

@@ -2,8 +2,8 @@
 #include "downloading/invalid_id_message.h"
 #include "downloading/path_safe_name.h"
 #include "downloading/reply_reading.h"
-#include "downloading/save_song_file.h"
 #include "downloading/service_query.h"
+#include "downloading/song_file.h"
 
 #include <QDir>
 
@@ -11,8 +11,9 @@
 
 void couldmusic::get_playlist(const QString &playlist_id_text)
 {
-    const http_reply reply = session().get(
-        endpoints.music.origin() + playlist_query(playlist_id_text), redirects::https_only);
+    const http_reply reply =
+        session().get(endpoints.music.origin() + playlist_query(playlist_id_text),
+                      redirects::https_only, [this](qint64, qint64) { keep_window_alive(); });
     const QJsonDocument document = parse_json_reply(reply.body);
 
     try {

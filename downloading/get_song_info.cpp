@@ -8,7 +8,8 @@
 void couldmusic::get_song_info(const QString &song_id_text)
 {
     const http_reply reply =
-        session().get(endpoints.music.origin() + song_query(song_id_text), redirects::https_only);
+        session().get(endpoints.music.origin() + song_query(song_id_text), redirects::https_only,
+                      [this](qint64, qint64) { keep_window_alive(); });
     const QJsonDocument document = parse_json_reply(reply.body);
 
     try {

@@ -1,63 +1,120 @@
 #include "downloading/http_client.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
 namespace {
+
+using std::chrono::steady_clock;
+
+// How often the caller hears from a request on its way: often enough for a window to redraw
+// and answer at once, seldom enough to cost no throughput.
+constexpr auto waiting_interval = std::chrono::milliseconds(50);
 
 // A hostile Content-Length must not make us allocate before any byte has arrived.
 constexpr qsizetype max_reserve = qsizetype{512} * 1024 * 1024;
 
 struct receiving {
     CURL *handle;
-    QByteArray *body;
-    std::chrono::seconds stall_limit;
+    reply_sink *sink;
     qint64 size_limit;
-    curl_off_t bytes_seen = -1;
-    std::chrono::steady_clock::time_point last_byte = std::chrono::steady_clock::now();
-    bool stalled = false;
+    qint64 taken = 0;
+    bool begun = false;
     bool too_large = false;
+    std::exception_ptr failure;
 };
 
-// Fails the transfer when no byte has moved for the stall limit; slow but steady ones go on.
-int watch_for_stall(void *user, curl_off_t /*download_total*/, curl_off_t received,
-                    curl_off_t /*upload_total*/, curl_off_t sent)
+reply_head head_of(CURL *handle)
 {
-    auto *transfer = static_cast<receiving *>(user);
-    const auto now = std::chrono::steady_clock::now();
-    if (received + sent != transfer->bytes_seen) {
-        transfer->bytes_seen = received + sent;
-        transfer->last_byte = now;
-    } else if (now - transfer->last_byte >= transfer->stall_limit) {
-        transfer->stalled = true;
-        return 1;
-    }
-    return 0;
+    reply_head head;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+    const char *type = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        head.content_type = QString::fromLatin1(type);
+    curl_off_t declared = -1;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK)
+        head.length = declared;
+    return head;
 }
 
-size_t write_body(char *data, size_t size, size_t count, void *user)
+// Nothing may throw across libcurl's C code: a failure of the sink is kept and fails the
+// transfer, and get() rethrows it once curl is done.
+size_t write_body(char *data, size_t size, size_t count, void *user) noexcept
 {
     auto *into = static_cast<receiving *>(user);
     const size_t bytes = size * count;
     // curl checks a declared length only; this also bounds a chunked or compressed body.
-    if (static_cast<qint64>(bytes) > into->size_limit - into->body->size()) {
+    if (static_cast<qint64>(bytes) > into->size_limit - into->taken) {
         into->too_large = true;
         return 0;
     }
-    if (into->body->isEmpty()) {
-        curl_off_t declared = -1;
-        if (curl_easy_getinfo(into->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) ==
-                CURLE_OK &&
-            declared > 0)
-            into->body->reserve(
-                static_cast<qsizetype>(std::min<curl_off_t>(declared, max_reserve)));
-    }
     try {
-        into->body->append(data, static_cast<qsizetype>(bytes));
+        if (!into->begun) {
+            into->begun = true;
+            into->sink->begin(head_of(into->handle));
+        }
+        into->sink->take(data, bytes);
     } catch (const std::bad_alloc &) {
-        return 0; // curl reports a write error instead of an exception crossing C code
+        into->failure = std::make_exception_ptr(transfer_error("out of memory for the reply"));
+        return 0;
+    } catch (...) {
+        into->failure = std::current_exception();
+        return 0;
     }
+    into->taken += static_cast<qint64>(bytes);
     return bytes;
+}
+
+// The body whole in memory.
+class memory_sink : public reply_sink {
+public:
+    explicit memory_sink(http_reply &reply)
+        : reply(reply)
+    {
+    }
+    void begin(const reply_head &head) override
+    {
+        if (head.length > 0)
+            reply.body.reserve(static_cast<qsizetype>(std::min<qint64>(head.length, max_reserve)));
+    }
+    void take(const char *data, std::size_t size) override
+    {
+        reply.body.append(data, static_cast<qsizetype>(size));
+    }
+
+private:
+    http_reply &reply;
+};
+
+transfer_fault fault_of(CURLcode code, bool body_begun)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        return transfer_fault::unreachable;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return transfer_fault::certificate;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_SSL_CONNECT_ERROR:
+        // A reset before the reply began is a peer we could not reach; later, a cut.
+        return body_begun ? transfer_fault::cut_off : transfer_fault::unreachable;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return transfer_fault::cut_off;
+    case CURLE_FILESIZE_EXCEEDED:
+        return transfer_fault::too_large;
+    default:
+        return transfer_fault::other;
+    }
 }
 
 void global_init()
@@ -87,7 +144,8 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
 {
     global_init();
     handle.reset(curl_easy_init());
-    if (!handle)
+    multi.reset(curl_multi_init());
+    if (!handle || !multi)
         throw transfer_error("libcurl could not create a handle");
 
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
@@ -112,38 +170,101 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
     if (!ca_path.empty())
         set(CURLOPT_CAINFO, ca_path.c_str());
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
-    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_reply_size));
+    // Larger pieces than the default 16 KiB: fewer calls per song, each a larger write to disk.
+    set(CURLOPT_BUFFERSIZE, 256L * 1024);
     // No overall limit, so a long song on a slow line still finishes; a silent peer is caught
-    // by the stall watch instead.
-    set(CURLOPT_NOPROGRESS, 0L);
-    set(CURLOPT_XFERINFOFUNCTION, watch_for_stall);
+    // by the stall watch of get() instead.
     set(CURLOPT_WRITEFUNCTION, write_body);
 }
 
-http_reply http_client::get(const QString &url, redirects allowed)
+http_reply http_client::get(const QString &url, redirects allowed, const waiting_hook &waiting)
 {
     http_reply reply;
-    receiving into{handle.get(), &reply.body, stall_timeout, max_reply_size};
+    memory_sink into(reply);
+    const reply_head head = get(url, allowed, into, max_reply_size, waiting);
+    reply.status = head.status;
+    reply.content_type = head.content_type;
+    return reply;
+}
+
+reply_head http_client::get(const QString &url, redirects allowed, reply_sink &into,
+                            qint64 max_size, const waiting_hook &waiting)
+{
+    receiving transfer{handle.get(), &into, max_size, 0, false, false, {}};
     const std::string address = url.toStdString();
     set(CURLOPT_URL, address.c_str());
     set(CURLOPT_REDIR_PROTOCOLS_STR, allowed == redirects::https_only ? "https" : "http,https");
-    set(CURLOPT_WRITEDATA, &into);
-    set(CURLOPT_XFERINFODATA, &into);
-
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_size));
+    set(CURLOPT_WRITEDATA, &transfer);
     error_text.front() = '\0';
-    const CURLcode code = curl_easy_perform(handle.get());
-    if (code != CURLE_OK) {
-        std::string reason =
-            into.stalled     ? "no data for " + std::to_string(stall_timeout.count()) + " s"
-            : into.too_large ? "reply larger than " + std::to_string(max_reply_size) + " bytes"
-            : error_text.front() != '\0' ? error_text.data()
-                                         : curl_easy_strerror(code);
-        throw transfer_error("GET " + address + " failed: " + reason);
+
+    const auto failed = [&](const std::string &reason, transfer_fault fault) {
+        return transfer_error("GET " + address + " failed: " + reason, fault);
+    };
+    if (const CURLMcode added = curl_multi_add_handle(multi.get(), handle.get()); added != CURLM_OK)
+        throw failed(curl_multi_strerror(added), transfer_fault::other);
+    // Taking the handle out of the multi handle ends an unfinished transfer, whatever way
+    // this function is left.
+    const std::unique_ptr<CURL, std::function<void(CURL *)>> in_multi(
+        handle.get(), [this](CURL *easy) { curl_multi_remove_handle(multi.get(), easy); });
+
+    CURLcode result = CURLE_OK;
+    curl_off_t bytes_seen = 0;
+    auto last_byte = steady_clock::now();
+    auto next_wait = last_byte + waiting_interval;
+    for (bool done = false; !done;) {
+        int running = 0;
+        if (const CURLMcode code = curl_multi_perform(multi.get(), &running); code != CURLM_OK)
+            throw failed(curl_multi_strerror(code), transfer_fault::other);
+        int left = 0;
+        while (const CURLMsg *message = curl_multi_info_read(multi.get(), &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+
+        // A slow but steady peer goes on; one silent for the stall limit fails.
+        const auto now = steady_clock::now();
+        curl_off_t received = 0;
+        curl_off_t sent = 0;
+        curl_easy_getinfo(handle.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl_easy_getinfo(handle.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
+        if (received + sent != bytes_seen) {
+            bytes_seen = received + sent;
+            last_byte = now;
+        } else if (now - last_byte >= stall_timeout) {
+            throw failed("no data for " + std::to_string(stall_timeout.count()) + " s",
+                         transfer_fault::cut_off);
+        }
+
+        if (now >= next_wait) {
+            if (waiting) {
+                curl_off_t length = -1;
+                if (transfer.begun)
+                    curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+                waiting(transfer.begun ? received : 0, length);
+            }
+            next_wait = steady_clock::now() + waiting_interval;
+        }
+        const auto until_next =
+            std::chrono::duration_cast<std::chrono::milliseconds>(next_wait - steady_clock::now());
+        const int timeout = static_cast<int>(std::max<long long>(until_next.count(), 0));
+        if (const CURLMcode code = curl_multi_poll(multi.get(), nullptr, 0, timeout, nullptr);
+            code != CURLM_OK)
+            throw failed(curl_multi_strerror(code), transfer_fault::other);
     }
 
-    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &reply.status);
-    const char *type = nullptr;
-    if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-        reply.content_type = QString::fromLatin1(type);
-    return reply;
+    if (transfer.failure)
+        std::rethrow_exception(transfer.failure);
+    if (result != CURLE_OK) {
+        if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED)
+            throw failed("reply larger than " + std::to_string(max_size) + " bytes",
+                         transfer_fault::too_large);
+        throw failed(error_text.front() != '\0' ? error_text.data() : curl_easy_strerror(result),
+                     fault_of(result, transfer.begun));
+    }
+    return head_of(handle.get());
 }

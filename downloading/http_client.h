@@ -6,41 +6,86 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include <curl/curl.h>
 
+// How a transfer failed, as far as the user can do something about it.
+enum class transfer_fault {
+    unreachable, // no such host, refused, reset before the reply began
+    certificate, // the peer's certificate or host name was refused
+    cut_off,     // stalled, broken off or reset in the middle of the reply
+    too_large,   // beyond the limit of what the request may bring
+    other,
+};
+
 // A transfer that did not complete: no connection, TLS refused, a limit hit, a cut-off body.
 class transfer_error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    transfer_error(const std::string &what, transfer_fault fault = transfer_fault::other)
+        : std::runtime_error(what)
+        , fault(fault)
+    {
+    }
+    transfer_fault fault;
+};
+
+// The status line and declared type of the final reply, known before its first body byte.
+struct reply_head {
+    long status = 0;
+    QString content_type; // as declared, empty when none
+    qint64 length = -1;   // as declared, -1 when unknown
 };
 
 struct http_reply {
     long status = 0;
-    QString content_type; // as declared by the final reply, empty when none
-    QByteArray body;      // content coding undone
+    QString content_type;
+    QByteArray body; // content coding undone
 };
+
+// Where a reply's body goes as it arrives. begin() comes once, before the first byte of the
+// final reply's body, and never for an empty body. Either may throw: the transfer then fails
+// and the exception comes out of get().
+class reply_sink {
+public:
+    virtual ~reply_sink() = default;
+    virtual void begin(const reply_head &head) = 0;
+    virtual void take(const char *data, std::size_t size) = 0;
+};
+
+// Called about every 50 ms while a request is on its way, with the body bytes received and the
+// declared length (-1 when unknown). It may throw to end the transfer at once.
+using waiting_hook = std::function<void(qint64 received, qint64 length)>;
 
 // Which schemes a request may be redirected to.
 enum class redirects { https_only, http_or_https };
 
-// Blocking HTTP(S) GET over one reused libcurl handle: requests to one host share a connection.
-// Certificates and host names are always verified; redirects are followed up to ten times; a
-// body beyond max_reply_size bytes, as declared or as decoded, fails the transfer.
+// HTTP(S) GET over one reused libcurl handle, driven on the caller's thread so that the caller
+// stays responsive: requests to one host share a connection. Certificates and host names are
+// always verified; redirects are followed up to ten times; a body beyond the request's limit,
+// as declared or as decoded, fails the transfer.
 class http_client {
 public:
     http_client(const QMap<QString, QString> &headers, const QString &ca_file,
                 std::chrono::milliseconds connect_timeout, std::chrono::seconds stall_timeout,
                 qint64 max_reply_size);
 
-    http_reply get(const QString &url, redirects allowed);
+    // The whole body in memory, at most max_reply_size bytes.
+    http_reply get(const QString &url, redirects allowed, const waiting_hook &waiting = {});
+    // The body into the sink, at most max_size bytes.
+    reply_head get(const QString &url, redirects allowed, reply_sink &into, qint64 max_size,
+                   const waiting_hook &waiting = {});
 
 private:
     struct handle_deleter {
         void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+    };
+    struct multi_deleter {
+        void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
     };
     struct list_deleter {
         void operator()(curl_slist *list) const { curl_slist_free_all(list); }
@@ -49,6 +94,8 @@ private:
     template <typename T> void set(CURLoption option, T value);
 
     std::unique_ptr<CURL, handle_deleter> handle;
+    // The one transfer in it shares its connections from one request to the next.
+    std::unique_ptr<CURLM, multi_deleter> multi;
     std::unique_ptr<curl_slist, list_deleter> header_list;
     std::string ca_path;
     std::chrono::seconds stall_timeout;

@@ -1,6 +1,6 @@
 #include "downloading/couldmusic.h"
 #include "downloading/invalid_id_message.h"
-#include "downloading/save_song_file.h"
+#include "downloading/song_file.h"
 
 #include <QFileInfo>
 
@@ -30,12 +30,18 @@ void couldmusic::run()
         if (!QFileInfo(save_path).isDir())
             make_folder(save_path);
         download();
+    } catch (const run_ended &ended) {
+        std::cerr << "melvoran: " << ended.what() << '\n';
     } catch (const std::exception &failure) {
         std::cerr << "melvoran: run stopped: " << failure.what() << '\n';
     } catch (...) {
         std::cerr << "melvoran: run stopped: unknown failure\n";
     }
     client.reset();
+    // The names given in this run, and the creator's folder in the base folder.
+    sync_folder(save_path);
+    if (save_path != base_save_folder())
+        sync_folder(base_save_folder());
     reset();
     running = false;
 }

@@ -21,9 +21,11 @@ struct services {
     QString ca_file; // empty: the system's trust store
     std::chrono::milliseconds connect_timeout{15'000};
     std::chrono::seconds stall_timeout{30};
-    // A reply declared or grown beyond this fails: one that never ends, or inflates from a few
-    // bytes sent, would otherwise fill the memory. Far above any song.
-    qint64 max_reply_size = qint64{1} << 30;
+    // A reply declared or grown beyond these fails: one that never ends, or inflates from a few
+    // bytes sent, would otherwise fill the disk or the memory. A lookup's reply is parsed whole,
+    // at several times its size, so its limit is far lower: 1,000 full tracks are about 3 MB.
+    qint64 max_song_size = qint64{1} << 30;
+    qint64 max_lookup_size = qint64{64} << 20;
 };
 
 services build_services();

@@ -212,7 +212,7 @@ private slots:
         QTest::newRow("reply that never ends")
             << int(endless_reply) << u"reply larger than 1048576 bytes"_qs;
         QTest::newRow("Content-Length beyond the limit")
-            << int(declared_beyond_limit) << u"Maximum file size exceeded"_qs;
+            << int(declared_beyond_limit) << u"reply larger than 1048576 bytes"_qs;
         QTest::newRow("reply inflating beyond the limit")
             << int(inflating_reply) << u"reply larger than 1048576 bytes"_qs;
         // curl refuses headers beyond 100 KiB, in its words "Out of memory".
@@ -315,7 +315,7 @@ private slots:
                 break;
             case inflating_reply:
                 // Compressed by the server for a client that accepts it: a few bytes are sent.
-                response.set_content(std::string(16 * mebibyte, '\0'), "text/plain");
+                response.set_content(std::string(4 * mebibyte, '\0'), "text/plain");
             }
         });
 
@@ -324,7 +324,7 @@ private slots:
         QVERIFY(write_file(folder + u"/稻香.mp3"_qs, "old bytes"));
         services endpoints = test_services(music, resolver);
         endpoints.stall_timeout = 1s;
-        endpoints.max_reply_size = qint64{mebibyte};
+        endpoints.max_song_size = qint64{mebibyte};
         app_under_test app(endpoints);
 
         {

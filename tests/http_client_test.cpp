@@ -16,7 +16,7 @@ const QMap<QString, QString> headers{{u"User-Agent"_qs, u"melvoran-test/1"_qs}};
 http_client client_for_tests(std::chrono::seconds stall = std::chrono::seconds(30))
 {
     return {headers, QString::fromStdString(test_cert("ca.pem")), std::chrono::milliseconds(5000),
-            stall, services{}.max_reply_size};
+            stall, services{}.max_song_size};
 }
 
 QString url(const fake_service &service, const char *path)

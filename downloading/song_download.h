@@ -1,0 +1,32 @@
+#pragma once
+
+#include "downloading/http_client.h"
+#include "downloading/song_file.h"
+
+#include <QString>
+
+#include <optional>
+
+// Whether an answer to an audio request is a song, from its head alone: what a resolver sends
+// for a song it cannot serve must never be saved, since an existing file is never replaced.
+bool is_song(const reply_head &head);
+
+// The body of one audio request on its way into the song's folder. Nothing is written unless
+// the head says it is a song; an empty body leaves nothing either.
+class song_download : public reply_sink {
+public:
+    explicit song_download(QString folder);
+
+    void begin(const reply_head &head) override;
+    void take(const char *data, std::size_t size) override;
+
+    // Whether a song's body arrived.
+    bool received() const { return file.has_value(); }
+    // Gives the song its name; false when the name was taken meanwhile.
+    bool commit(const QString &file_name) { return file->commit(file_name); }
+
+private:
+    QString folder;
+    bool wanted = false;
+    std::optional<song_file> file;
+};

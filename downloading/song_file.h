@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+class QTemporaryFile;
+
+// A folder or file of the run could not be made or written.
+class disk_error : public std::runtime_error {
+public:
+    disk_error(const std::string &what, QString folder)
+        : std::runtime_error(what)
+        , folder(std::move(folder))
+    {
+    }
+    QString folder; // absolute: where the run could not write
+};
+
+// Makes the folder and any missing folder above it.
+void make_folder(const QString &path);
+
+// Makes the names given in a folder durable. Songs are synced one by one; their names only when
+// the run leaves the folder, since a name lost to a power cut only means fetching it again.
+void sync_folder(const QString &path);
+
+// A song being written into its folder as it arrives. It has no name there until commit(), so
+// a failure, a crash or a kill leaves nothing under the song's name, and where the system can
+// make a file without a name (O_TMPFILE), nothing in the folder at all.
+class song_file {
+public:
+    enum class unnamed { when_possible, never };
+
+    explicit song_file(const QString &folder, unnamed mode = unnamed::when_possible);
+    ~song_file();
+    song_file(const song_file &) = delete;
+    song_file &operator=(const song_file &) = delete;
+
+    void write(const char *data, qint64 size);
+    // Syncs the bytes to disk and gives them the name in the folder without ever replacing
+    // what is there. Returns false, keeping the existing entry, when the name is taken.
+    bool commit(const QString &file_name);
+
+    // Whether the bytes are in a file without a name.
+    bool is_unnamed() const { return fd >= 0; }
+
+private:
+    QString folder;
+    int fd = -1; // the unnamed file, or -1
+    std::unique_ptr<QTemporaryFile> named;
+    qint64 written = 0;
+    qint64 written_back = 0; // bytes whose write-back to the disk has been started
+
+    [[noreturn]] void fail(const std::string &doing) const;
+};
