@@ -1,0 +1,220 @@
+// Faults of the network and of the services' transfers: each stops the run where it happens.
+
+#include "fault_matrix.h"
+
+namespace {
+
+enum transport_fault : int {
+    refused,
+    unknown_ca,
+    wrong_host,
+    expired,
+    reset_in_body,
+    stall_in_body,
+    stall_before_headers,
+    redirect_loop,
+    redirect_to_file,
+    redirect_to_ftp,
+    endless_reply,
+    declared_beyond_limit,
+    inflating_reply,
+    huge_header,
+};
+
+const char *certificate_of(int fault)
+{
+    switch (fault) {
+    case unknown_ca:
+        return "rogue_server";
+    case wrong_host:
+        return "wrong_host";
+    case expired:
+        return "expired";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+class transport_faults_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The resolver fails at the second of three songs; the third is on disk from before.
+    void transport_fault_stops_the_run_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("reason"); // part of the line the run leaves on stderr
+        QTest::newRow("connection refused") << int(refused) << u"Couldn't connect to server"_qs;
+        QTest::newRow("certificate of an unknown CA")
+            << int(unknown_ca) << u"unable to get local issuer certificate"_qs;
+        QTest::newRow("host name mismatch")
+            << int(wrong_host) << u"no alternative certificate subject name"_qs;
+        QTest::newRow("expired certificate") << int(expired) << u"certificate has expired"_qs;
+        QTest::newRow("connection reset mid-body")
+            << int(reset_in_body) << u"Connection reset by peer"_qs;
+        QTest::newRow("stall mid-body") << int(stall_in_body) << u"no data for 1 s"_qs;
+        QTest::newRow("stall before the headers")
+            << int(stall_before_headers) << u"no data for 1 s"_qs;
+        QTest::newRow("redirect loop") << int(redirect_loop) << u"Maximum (10) redirects"_qs;
+        QTest::newRow("redirect to file://") << int(redirect_to_file) << u"Protocol \"file\""_qs;
+        QTest::newRow("redirect to ftp://") << int(redirect_to_ftp) << u"Protocol \"ftp\""_qs;
+        QTest::newRow("reply that never ends")
+            << int(endless_reply) << u"reply larger than 1048576 bytes"_qs;
+        QTest::newRow("Content-Length beyond the limit")
+            << int(declared_beyond_limit) << u"reply larger than 1048576 bytes"_qs;
+        QTest::newRow("reply inflating beyond the limit")
+            << int(inflating_reply) << u"reply larger than 1048576 bytes"_qs;
+        // curl refuses headers beyond 100 KiB, in its words "Out of memory".
+        QTest::newRow("header line of 1 MiB") << int(huge_header) << u"Out of memory"_qs;
+    }
+
+    void transport_fault_stops_the_run()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, reason);
+
+        // Before the services: their handlers read it until they are gone.
+        std::atomic<bool> faulty{true};
+        // A stalled answer stays silent while the fault lasts, ten seconds at most.
+        const auto silent_while_faulty = [&faulty] {
+            for (int i = 0; i < 1000 && faulty; ++i)
+                std::this_thread::sleep_for(10ms);
+        };
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+
+        // Where the faulty answer redirects to: a closed port, or a service not to be trusted.
+        std::string elsewhere_origin;
+        std::optional<fake_service> elsewhere;
+        if (const char *cert = certificate_of(fault)) {
+            elsewhere.emplace(cert);
+            elsewhere->server().Get("/a.mp3", answer(audio_for("elsewhere"), "audio/mpeg"));
+            elsewhere_origin = elsewhere->endpoint().origin().toStdString();
+        } else if (fault == refused) {
+            const fake_service gone;
+            elsewhere_origin = gone.endpoint().origin().toStdString();
+        }
+
+        resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &request,
+                                                      httplib::Response &response) {
+            const std::string id = request.get_param_value("id");
+            if (id != "2" || !faulty) {
+                response.set_content(audio_for(id), "audio/mpeg");
+                return;
+            }
+            switch (fault) {
+            case refused:
+            case unknown_ca:
+            case wrong_host:
+            case expired:
+                response.set_redirect(elsewhere_origin + "/a.mp3", 302);
+                break;
+            case reset_in_body:
+                reset_mid_body(request, response);
+                break;
+            case stall_in_body:
+                response.set_content_provider(
+                    1000, "audio/mpeg",
+                    [&silent_while_faulty](size_t offset, size_t, httplib::DataSink &sink) {
+                        if (offset == 0)
+                            return sink.write("ID3", 3);
+                        silent_while_faulty();
+                        return false;
+                    });
+                break;
+            case stall_before_headers:
+                silent_while_faulty();
+                response.set_content(audio_for(id), "audio/mpeg");
+                break;
+            case redirect_loop:
+                response.set_redirect(request.target, 302);
+                break;
+            case redirect_to_file:
+                response.set_redirect("file:///etc/passwd", 302);
+                break;
+            case redirect_to_ftp:
+                response.set_redirect("ftp://127.0.0.1/a.mp3", 302);
+                break;
+            case endless_reply:
+                // Ends only when the client gives up, or else after 64 MiB.
+                response.set_chunked_content_provider(
+                    "audio/mpeg", [sent = std::size_t{0}](size_t, httplib::DataSink &sink) mutable {
+                        if (sent >= 64 * mebibyte) {
+                            sink.done();
+                            return true;
+                        }
+                        const std::string chunk(64 * std::size_t{1024}, 'x');
+                        sent += chunk.size();
+                        return sink.write(chunk.data(), chunk.size());
+                    });
+                break;
+            case declared_beyond_limit:
+                response.set_content_provider(
+                    std::size_t{1} << 40, "audio/mpeg",
+                    [](size_t offset, size_t, httplib::DataSink &sink) {
+                        const std::string chunk(64 * std::size_t{1024}, 'x');
+                        return offset < 64 * mebibyte && sink.write(chunk.data(), chunk.size());
+                    });
+                break;
+            case huge_header:
+                response.set_header("X-Padding", std::string(mebibyte, 'a'));
+                response.set_content(audio_for(id), "audio/mpeg");
+                break;
+            case inflating_reply:
+                // Compressed by the server for a client that accepts it: a few bytes are sent.
+                response.set_content(std::string(4 * mebibyte, '\0'), "text/plain");
+            }
+        });
+
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(write_file(folder + u"/稻香.mp3"_qs, "old bytes"));
+        services endpoints = test_services(music, resolver);
+        endpoints.stall_timeout = 1s;
+        endpoints.max_song_size = qint64{mebibyte};
+        app_under_test app(endpoints);
+
+        {
+            const captured_stderr err;
+            QElapsedTimer waited;
+            waited.start();
+            app.start_with(app.playlist_entry(), u"77"_qs);
+            QVERIFY2(waited.elapsed() < 5000, QByteArray::number(waited.elapsed()));
+            QVERIFY2(err.has(u"run stopped"_qs) && err.has(reason), err.str().c_str());
+        }
+
+        QCOMPARE(tree(here.path()),
+                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/晴天.mp3"_qs,
+                              base + u"/小明/稻香.mp3"_qs}));
+        QCOMPARE(read_file(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
+        QCOMPARE(read_file(folder + u"/稻香.mp3"_qs), QByteArray("old bytes"));
+        std::vector<std::string> asked = resolver_ids(resolver);
+        QVERIFY(asked.size() >= 2);
+        QCOMPARE(asked.front(), std::string("1"));
+        asked.erase(asked.begin());
+        QCOMPARE(asked, std::vector<std::string>(asked.size(), "2"));
+        if (elsewhere)
+            QVERIFY(elsewhere->requests().empty());
+        QCOMPARE(app.status()->text(), u"七里香.mp3"_qs);
+        check_idle(app);
+
+        // With the fault gone the same playlist completes, fetching only the missing song.
+        faulty = false;
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(tree(here.path()),
+                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/七里香.mp3"_qs,
+                              base + u"/小明/晴天.mp3"_qs, base + u"/小明/稻香.mp3"_qs}));
+        QCOMPARE(read_file(folder + u"/七里香.mp3"_qs), QByteArray::fromStdString(audio_for("2")));
+        QCOMPARE(read_file(folder + u"/稻香.mp3"_qs), QByteArray("old bytes"));
+        QCOMPARE(resolver_ids(resolver).back(), std::string("2"));
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        check_idle(app);
+    }
+};
+
+QTEST_MAIN(transport_faults_test)
+#include "transport_faults_test.moc"
