@@ -8,6 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -293,22 +299,119 @@ private slots:
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
     }
 
-    void closing_the_window_ends_the_run_after_the_song_in_hand()
+    // The first of two songs arrives in three pieces with pauses between them.
+    void bar_moves_within_a_song()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", R"([{"name":"晴天","id":1},{"name":"稻香","id":2}])")));
+        resolver.server().Get(
+            "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
+                if (request.get_param_value("id") != "1") {
+                    response.set_content(audio_for("2"), "audio/mpeg");
+                    return;
+                }
+                response.set_content_provider(
+                    3 * 100000, "audio/mpeg", [](size_t offset, size_t, httplib::DataSink &sink) {
+                        if (offset > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        const std::string piece(100000, 'x');
+                        return sink.write(piece.data(), piece.size());
+                    });
+            });
+
+        // What the window shows at every event pump while the run goes on.
+        struct shown {
+            double bar;
+            QString label;
+            QString status;
+        };
+        std::vector<shown> seen;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            seen.push_back({world.app.program->processbar->rect().width(),
+                            world.app.button()->text(), world.app.status()->text()});
+        });
+        sampler.start(0);
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        sampler.stop();
+
+        std::vector<double> within_first;
+        for (const shown &at : seen)
+            if (at.status == u"晴天.mp3"_qs && at.label == u"开始"_qs)
+                within_first.push_back(at.bar);
+        QVERIFY(std::is_sorted(within_first.begin(), within_first.end()));
+        QVERIFY(std::any_of(within_first.begin(), within_first.end(),
+                            [](double bar) { return bar > 0 && bar < 130; }));
+        QVERIFY(std::all_of(within_first.begin(), within_first.end(),
+                            [](double bar) { return bar <= 130; }));
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
+                 QByteArray(300000, 'x'));
+    }
+
+    // The first song's peer sends a little and then holds the rest back for ten seconds.
+    void closing_the_window_mid_song_ends_the_run_at_once()
+    {
+        std::atomic<bool> holding{false};
+        std::atomic<bool> released{false};
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        at_next_pump close([&] { world.app.root->close(); });
+        resolver.server().Get(
+            "/API/wyy/api.php", [&](const httplib::Request &, httplib::Response &response) {
+                response.set_content_provider(
+                    1000000, "audio/mpeg", [&](size_t offset, size_t, httplib::DataSink &sink) {
+                        if (offset == 0) {
+                            const std::string piece(100000, 'x');
+                            close.post();
+                            return sink.write(piece.data(), piece.size());
+                        }
+                        holding = true;
+                        for (int i = 0; i < 1000 && !released; ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        holding = false;
+                        return false;
+                    });
+            });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        const bool run_ended_while_held = holding;
+        released = true;
+
+        QVERIFY(run_ended_while_held);
+        QVERIFY(!app.root->isVisible());
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), QStringList());
+        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
+        QCOMPARE(app.program->var.get(), u"开始"_qs);
+        QVERIFY(app.program->song_list.empty());
+    }
+
+    void closing_the_window_between_songs_ends_the_run()
     {
         test_world world;
         auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
-        serve_audio(resolver);
+        at_next_pump close([&] { world.app.root->close(); });
+        // Posted when the first song is answered: at the latest, the pump after that song.
+        resolver.server().Get(
+            "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
+                if (request.get_param_value("id") == "1")
+                    close.post();
+                response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+            });
 
-        QMetaObject::invokeMethod(app.root.get(), "close", Qt::QueuedConnection);
         app.start_with(app.playlist_entry(), u"77"_qs);
 
-        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        QCOMPARE(listing(folder), QStringList{u"晴天.mp3"_qs});
-        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
         QVERIFY(!app.root->isVisible());
+        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
+        const QStringList saved = listing(QDir(here.save_folder()).filePath(u"小明"_qs));
+        QVERIFY(saved.isEmpty() || saved == QStringList{u"晴天.mp3"_qs});
         QCOMPARE(app.program->var.get(), u"开始"_qs);
-        QVERIFY(app.program->song_list.empty());
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -154,6 +155,55 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(transfer_error,
                                  client.get(url(service, "/slow"), redirects::https_only));
         QVERIFY2(waited.elapsed() < 3000, QByteArray::number(waited.elapsed()));
+    }
+
+    // Whatever a sink throws, even running out of memory, comes out of get() and not through
+    // libcurl, and the client goes on serving.
+    void failing_sink_fails_the_transfer_only()
+    {
+        fake_service service;
+        service.server().Get("/song", answer("bytes", "audio/mpeg"));
+        struct unable_to_reserve : reply_sink {
+            void begin(const reply_head &) override { throw std::bad_alloc(); }
+            void take(const char *, std::size_t) override {}
+        } sink;
+        http_client client = client_for_tests();
+
+        try {
+            client.get(url(service, "/song"), redirects::https_only, sink, 1000);
+            QFAIL("the transfer went on");
+        } catch (const transfer_error &failure) {
+            QVERIFY2(std::string(failure.what()).find("out of memory") != std::string::npos,
+                     failure.what());
+        }
+        QCOMPARE(client.get(url(service, "/song"), redirects::https_only).body,
+                 QByteArray("bytes"));
+    }
+
+    // While no byte arrives the caller still hears from the request, and can end it at once.
+    void caller_hears_while_the_peer_is_silent()
+    {
+        fake_service service;
+        std::atomic<bool> released{false};
+        service.server().Get("/late", [&](const httplib::Request &, httplib::Response &response) {
+            for (int i = 0; i < 500 && !released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            response.set_content("late", "audio/mpeg");
+        });
+        http_client client = client_for_tests();
+        int heard = 0;
+        struct given_up : std::exception {};
+
+        QVERIFY_THROWS_EXCEPTION(given_up, client.get(url(service, "/late"), redirects::https_only,
+                                                      [&](qint64 received, qint64) {
+                                                          QCOMPARE(received, 0);
+                                                          if (++heard == 3)
+                                                              throw given_up();
+                                                      }));
+        const bool still_silent = !released;
+        released = true;
+        QVERIFY(still_silent);
+        QCOMPARE(heard, 3);
     }
 };
 

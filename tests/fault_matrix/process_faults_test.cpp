@@ -2,6 +2,54 @@
 
 #include "fault_matrix.h"
 
+#include <zlib.h>
+
+namespace {
+
+// The window in a child process, running the given runs against the two services.
+void start_window(QProcess &child, const scratch_directory &here, const fake_service &music,
+                  const fake_service &resolver, const QStringList &runs)
+{
+    child.setWorkingDirectory(here.path());
+    child.start(QStringLiteral(WINDOW_RUNS),
+                QStringList{QString::number(music.endpoint().port),
+                            QString::number(resolver.endpoint().port),
+                            QString::fromStdString(test_cert("ca.pem"))} +
+                    runs);
+}
+
+// The playlist reply, padded inside the creator's nickname to this many bytes of JSON, as a
+// gzip stream of about a thousandth of that.
+std::string compressed_playlist(std::size_t json_bytes)
+{
+    const std::string head = R"({"code":200,"result":{"creator":{"nickname":")";
+    const std::string tail = R"("},"tracks":[{"name":"晴天","id":1}]}})";
+    z_stream zip{};
+    if (deflateInit2(&zip, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib refused its settings");
+    std::string out;
+    std::string piece(mebibyte, 'a');
+    std::string room(mebibyte, '\0');
+    const auto feed = [&](std::string text, int flush) {
+        zip.next_in = reinterpret_cast<Bytef *>(text.data());
+        zip.avail_in = static_cast<uInt>(text.size());
+        do {
+            zip.next_out = reinterpret_cast<Bytef *>(room.data());
+            zip.avail_out = static_cast<uInt>(room.size());
+            deflate(&zip, flush);
+            out.append(room.data(), room.size() - zip.avail_out);
+        } while (zip.avail_out == 0);
+    };
+    feed(head, Z_NO_FLUSH);
+    for (std::size_t sent = head.size() + tail.size(); sent < json_bytes; sent += piece.size())
+        feed(piece, Z_NO_FLUSH);
+    feed(tail, Z_FINISH);
+    deflateEnd(&zip);
+    return out;
+}
+
+} // namespace
+
 class process_faults_test : public QObject {
     Q_OBJECT
 
@@ -42,7 +90,6 @@ private slots:
             });
 
         QProcess child;
-        child.setWorkingDirectory(here.path());
         child.setChildProcessModifier([small_files] {
             ::signal(SIGPIPE, SIG_DFL);
             if (small_files) {
@@ -52,10 +99,7 @@ private slots:
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
         });
-        child.start(QStringLiteral(WINDOW_RUNS),
-                    {QString::number(music.endpoint().port),
-                     QString::number(resolver.endpoint().port),
-                     QString::fromStdString(test_cert("ca.pem")), u"playlist:77"_qs, u"song:5"_qs});
+        start_window(child, here, music, resolver, {u"playlist:77"_qs, u"song:5"_qs});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray err = child.readAllStandardError();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -70,6 +114,97 @@ private slots:
         QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "5"}));
+    }
+
+    // A kill at any moment leaves only whole songs: the song in hand has no name in the folder
+    // while it is written, so nothing of it is left, and the song before it is whole.
+    void kill_leaves_only_whole_songs_data()
+    {
+        QTest::addColumn<bool>("streaming");
+        QTest::newRow("mid-transfer, the peer silent") << false;
+        QTest::newRow("mid-write, the peer sending at full speed") << true;
+    }
+
+    void kill_leaves_only_whole_songs()
+    {
+        QFETCH(bool, streaming);
+
+        std::atomic<bool> halfway{false};
+        std::atomic<bool> done{false};
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &request,
+                                                      httplib::Response &response) {
+            const std::string id = request.get_param_value("id");
+            if (id != "2") {
+                response.set_content(audio_for(id), "audio/mpeg");
+                return;
+            }
+            const std::size_t length = (streaming ? 512 : 2) * mebibyte;
+            response.set_content_provider(
+                length, "audio/mpeg", [&, length](size_t offset, size_t, httplib::DataSink &sink) {
+                    const std::string piece(64 * std::size_t{1024}, 'x');
+                    if (offset >= length / 4)
+                        halfway = true;
+                    if (offset >= length / 4 && !streaming) {
+                        for (int i = 0; i < 1000 && !done; ++i)
+                            std::this_thread::sleep_for(10ms);
+                        return false;
+                    }
+                    return !done && sink.write(piece.data(), piece.size());
+                });
+        });
+
+        QProcess child;
+        start_window(child, here, music, resolver, {u"playlist:77"_qs});
+        for (int i = 0; i < 3000 && !halfway; ++i)
+            std::this_thread::sleep_for(10ms);
+        QVERIFY(halfway);
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        done = true;
+
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(tree(here.path()),
+                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/晴天.mp3"_qs}));
+        QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
+                 QByteArray::fromStdString(audio_for("1")));
+    }
+
+    // A playlist reply of a few MB on the wire that inflates to 1000 MiB of JSON: parsed whole it
+    // would take ten times that in memory. The lookup gives up at its limit.
+    void compressed_lookup_reply_beyond_the_limit()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        serve_audio(resolver);
+        const std::string bomb = compressed_playlist(1000 * mebibyte);
+        music.server().Get("/api/playlist/detail",
+                           [&bomb](const httplib::Request &, httplib::Response &response) {
+                               response.set_header("Content-Encoding", "gzip");
+                               // A type the server would not compress again.
+                               response.set_content(bomb, "application/octet-stream");
+                           });
+
+        QProcess child;
+        start_window(child, here, music, resolver, {u"playlist:77"_qs});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray err = child.readAllStandardError();
+        QVERIFY2(err.contains("reply larger than 67108864 bytes"), err.constData());
+        const qsizetype at = err.indexOf("peak resident: ");
+        QVERIFY2(at >= 0, err.constData());
+        const qint64 peak_kib = err.mid(at).split(' ').at(2).toLongLong();
+        std::cerr << "peak resident of the window: " << peak_kib << " KiB, reply " << bomb.size()
+                  << " bytes compressed\n";
+        // The 64 MiB that the limit lets in, and the program: far from the 10 GiB unbounded.
+        QVERIFY2(peak_kib < 512 * 1024, QByteArray::number(peak_kib));
+        // Stopped at the lookup: no folder made, no song asked for.
+        QVERIFY(tree(here.path()).isEmpty());
+        QVERIFY(resolver.requests().empty());
     }
 };
 

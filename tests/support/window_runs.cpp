@@ -4,7 +4,8 @@
 //
 // Each argument after the CA file is one run, started by typing the id into its entry and
 // pressing Return. After each run one line tells the window's state: the button's text, the
-// playlist entry, the song entry and the status, separated by tabs.
+// playlist entry, the song entry and the status, separated by tabs. At the end the process's
+// peak resident size goes to stderr as "peak resident: <KiB> KiB".
 
 #include "app_under_test.h"
 
@@ -12,6 +13,8 @@
 
 #include <array>
 #include <iostream>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -49,5 +52,8 @@ int main(int argc, char **argv)
                   << app.song_entry()->text().toStdString() << '\t'
                   << app.status()->text().toStdString() << std::endl;
     }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::cerr << "peak resident: " << usage.ru_maxrss << " KiB" << std::endl;
     return 0;
 }
