@@ -25,6 +25,27 @@ QString text_member(const QJsonValue &of, const char *name)
     return value.toString();
 }
 
+// An integer id in exact decimal digits; a fraction or a number that may have been rounded is
+// refused rather than read as the id of another song.
+QString integer_text(const QJsonValue &value)
+{
+    const std::optional<qint64> id = exact_integer(value);
+    if (!id)
+        throw reply_field_error("a track \"id\" is not an exact integer");
+    return QString::number(*id);
+}
+
+} // namespace
+
+std::optional<qint64> exact_integer(const QJsonValue &value)
+{
+    constexpr qint64 exact_limit = (qint64{1} << 53) - 1;
+    const qint64 low = value.toInteger(0);
+    if (!value.isDouble() || low != value.toInteger(1) || low > exact_limit || low < -exact_limit)
+        return std::nullopt;
+    return low;
+}
+
 QJsonArray array_member(const QJsonValue &of, const char *name)
 {
     const QJsonValue value = member(of, name);
@@ -33,17 +54,10 @@ QJsonArray array_member(const QJsonValue &of, const char *name)
     return value.toArray();
 }
 
-// An integer id in exact decimal digits; a fraction or a number beyond 64 bits is refused
-// rather than rounded into the id of another song.
-QString integer_text(const QJsonValue &value)
+std::optional<qint64> read_service_code(const QJsonDocument &reply)
 {
-    const qint64 low = value.toInteger(0);
-    if (!value.isDouble() || low != value.toInteger(1))
-        throw reply_field_error("a track \"id\" is not an integer");
-    return QString::number(low);
+    return exact_integer(reply.object().value(QLatin1String("code")));
 }
-
-} // namespace
 
 QJsonDocument parse_json_reply(const QByteArray &body)
 {

@@ -3,9 +3,11 @@
 #include "downloading/song_list.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 // The reply is not JSON at all: the service did not answer as the music API does.
@@ -21,6 +23,18 @@ public:
 };
 
 QJsonDocument parse_json_reply(const QByteArray &body);
+
+// A JSON number that is a whole number known exactly: |n| < 2^53. From 2^53 on Qt reads
+// "9007199254740993.0" or "9007199254740993e0" as 9007199254740992, just as it reads that
+// integer itself, so such a number may name another song. std::nullopt for anything else.
+std::optional<qint64> exact_integer(const QJsonValue &value);
+
+// The field's array; reply_field_error when `of` is not an object, lacks it or holds no array.
+QJsonArray array_member(const QJsonValue &of, const char *name);
+
+// The top-level "code" of a reply when it is a whole number: 200, or 404 for what is missing,
+// 406 when rate-limiting, -460 or -462 for a client taken for a robot.
+std::optional<qint64> read_service_code(const QJsonDocument &reply);
 
 // result / creator / nickname of a playlist reply.
 QString read_nickname(const QJsonDocument &reply);

@@ -1,6 +1,8 @@
-// Any bytes as the music service's playlist reply: the reading either refuses them with its own
-// errors or stores tracks whose names hold no "/" and whose ids are exact decimal integers.
+// Any bytes as the music service's playlist reply, whole-playlist reply or song-detail reply:
+// each reading either refuses them with its own errors or gives track names holding no "/",
+// ids that are exact decimal integers below 2^53, and counts and codes within that range.
 
+#include "downloading/playlist_track_ids.h"
 #include "downloading/reply_reading.h"
 
 #include <cstddef>
@@ -15,6 +17,44 @@ void require(bool holds, const char *what)
     if (!holds) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();
+    }
+}
+
+constexpr qint64 exact_limit = (qint64{1} << 53) - 1;
+
+bool is_exact_id(const QString &id)
+{
+    bool number = false;
+    const qint64 value = id.toLongLong(&number);
+    return number && QString::number(value) == id && value <= exact_limit && value >= -exact_limit;
+}
+
+void check_whole_playlist(const QJsonDocument &reply)
+{
+    if (const auto count = read_track_count(reply))
+        require(*count >= 0 && *count <= exact_limit, "a track count out of range");
+    if (const auto code = read_service_code(reply))
+        require(*code <= exact_limit && *code >= -exact_limit, "a service code out of range");
+
+    constexpr std::size_t max_ids = 64;
+    try {
+        const std::vector<QString> ids = read_track_ids(reply, max_ids);
+        require(ids.size() <= max_ids, "more track ids than allowed");
+        for (const QString &id : ids)
+            require(is_exact_id(id), "a track id is not exact decimal digits");
+        const QStringList queries = song_detail_queries(ids, 10);
+        require(static_cast<std::size_t>(queries.size()) == (ids.size() + 9) / 10,
+                "song-detail queries not in batches of 10");
+    } catch (const reply_field_error &) {
+    }
+
+    try {
+        const QHash<QString, QString> names = read_song_names(reply);
+        for (auto i = names.cbegin(); i != names.cend(); ++i) {
+            require(is_exact_id(i.key()), "a song id is not exact decimal digits");
+            require(!i.value().contains(u'/'), "a song name holds a slash");
+        }
+    } catch (const reply_field_error &) {
     }
 }
 
@@ -42,9 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (const auto &[name, id] : tracks) {
         require(!name.contains(u'/'), "a track name holds a slash");
-        bool number = false;
-        require(QString::number(id.toLongLong(&number)) == id && number,
-                "a track id is not exact decimal digits");
+        require(is_exact_id(id), "a track id is not exact decimal digits");
     }
+    check_whole_playlist(reply);
     return 0;
 }

@@ -58,9 +58,9 @@ private slots:
                            R"({"name":"a/b/c","id":5}])")
             << false << mine << QStringList{u"晴天=3"_qs, u"七里香=2"_qs, u"=4"_qs, u"a=5"_qs}
             << u"小明"_qs;
-        QTest::newRow("64-bit id in exact digits")
-            << with_tracks(R"([{"name":"x","id":1234567890123456789}])") << false << mine
-            << QStringList{u"x=1234567890123456789"_qs} << u"小明"_qs;
+        QTest::newRow("largest exact id in exact digits")
+            << with_tracks(R"([{"name":"x","id":9007199254740991},{"name":"y","id":-5}])") << false
+            << mine << QStringList{u"x=9007199254740991"_qs, u"y=-5"_qs} << u"小明"_qs;
         QTest::newRow("hostile nickname stays inside")
             << QByteArray::fromStdString(playlist_reply("../../evil", "[]")) << false
             << u"../../evil 的歌单"_qs << QStringList() << u".._.._evil"_qs;
@@ -80,6 +80,12 @@ private slots:
         QTest::newRow("id beyond 64 bits")
             << with_tracks(R"([{"name":"a","id":123456789012345678901234}])") << true << mine
             << QStringList() << u"小明"_qs;
+        // From 2^53 on a number written with a fraction or exponent arrives as a neighbour.
+        for (const char *id : {"9007199254740992", "9007199254740993", "9007199254740993.0",
+                               "9007199254740993e0", "-9007199254740993", "1234567890123456789"})
+            QTest::addRow("id %s", id)
+                << with_tracks(R"([{"name":"a","id":)" + std::string(id) + "}]") << true << mine
+                << QStringList() << u"小明"_qs;
         QTest::newRow("id as text") << with_tracks(R"([{"name":"a","id":"7"}])") << true << mine
                                     << QStringList() << u"小明"_qs;
         QTest::newRow("track not an object")
