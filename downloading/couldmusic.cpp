@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 QString base_save_folder()
@@ -41,4 +43,17 @@ void couldmusic::keep_window_alive()
     if (window_closed())
         throw run_ended("window closed, run ended during song " + std::to_string(index) + " of " +
                         std::to_string(song_list.size()));
+}
+
+void couldmusic::wait_for(std::chrono::milliseconds duration)
+{
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + duration;
+    for (;;) {
+        keep_window_alive();
+        const auto left = until - clock::now();
+        if (left <= clock::duration::zero())
+            return;
+        std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(20)));
+    }
 }

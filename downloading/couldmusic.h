@@ -7,10 +7,12 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
+#include <QJsonDocument>
 #include <QMap>
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -57,6 +59,17 @@ private:
     int failed_songs = 0;
 
     http_client &session();
+    // A lookup's reply, with transient faults tried again and the service's requests to wait
+    // waited out. Throws service_refusal when it refuses.
+    QJsonDocument ask_music_service(const QString &query);
+    // The tracks of a playlist beyond those its first reply carried, in the playlist's order.
+    void complete_playlist(const QString &playlist_id_text, const song_list_map &carried);
+    // Fetches one song into save_path under the file name; counts it failed when the answer is
+    // not a song.
+    void fetch_song(const QString &id, const QString &file_name);
+    QString audio_address(const QString &id) const;
+    // Keeps the window alive for that long.
+    void wait_for(std::chrono::milliseconds duration);
     // While a request is on its way: the bar within the song in hand, then the window's events.
     void process_within_song(qint64 received, qint64 length);
     // Handles the window's pending events; throws run_ended when the window was closed.

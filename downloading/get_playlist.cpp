@@ -1,22 +1,25 @@
 #include "downloading/couldmusic.h"
 #include "downloading/invalid_id_message.h"
 #include "downloading/path_safe_name.h"
+#include "downloading/playlist_track_ids.h"
 #include "downloading/reply_reading.h"
 #include "downloading/service_query.h"
 #include "downloading/song_file.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <iostream>
+#include <utility>
 
 void couldmusic::get_playlist(const QString &playlist_id_text)
 {
-    const http_reply reply =
-        session().get(endpoints.music.origin() + playlist_query(playlist_id_text),
-                      redirects::https_only, [this](qint64, qint64) { keep_window_alive(); });
-    const QJsonDocument document = parse_json_reply(reply.body);
+    const QJsonDocument document = ask_music_service(playlist_query(playlist_id_text));
 
     try {
+        if (read_service_code(document) == 404)
+            throw reply_field_error("the music service knows no such playlist (code 404)");
         const QString nickname = read_nickname(document);
         song_name.set(nickname + QStringLiteral(" 的歌单"));
         save_path = QDir(save_path).filePath(path_safe_name(nickname));
@@ -30,4 +33,13 @@ void couldmusic::get_playlist(const QString &playlist_id_text)
     }
 
     read_tracks(document, song_list);
+    // The service's first reply stops at 1,000 tracks; its count tells when there are more.
+    const auto carried_tracks =
+        document.object().value(u"result").toObject().value(u"tracks").toArray().size();
+    const std::optional<qint64> count = read_track_count(document);
+    if (count && *count > carried_tracks) {
+        song_list_map carried;
+        std::swap(carried, song_list);
+        complete_playlist(playlist_id_text, carried);
+    }
 }

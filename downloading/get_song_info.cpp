@@ -7,13 +7,14 @@
 
 void couldmusic::get_song_info(const QString &song_id_text)
 {
-    const http_reply reply =
-        session().get(endpoints.music.origin() + song_query(song_id_text), redirects::https_only,
-                      [this](qint64, qint64) { keep_window_alive(); });
-    const QJsonDocument document = parse_json_reply(reply.body);
+    const QJsonDocument document = ask_music_service(song_query(song_id_text));
 
     try {
+        if (read_service_code(document) == 404)
+            throw reply_field_error("the music service knows no such song (code 404)");
         read_songs(document, song_id_text, song_list);
+        if (song_list.empty())
+            throw reply_field_error("the music service knows no such song (no songs)");
     } catch (const std::exception &failure) {
         std::cerr << "melvoran: song " << song_id_text.toStdString()
                   << " not usable: " << failure.what() << '\n';

@@ -35,6 +35,9 @@ reply_head head_of(CURL *handle)
     curl_off_t declared = -1;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK)
         head.length = declared;
+    curl_off_t wait = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0)
+        head.retry_after = wait;
     return head;
 }
 
@@ -184,6 +187,7 @@ http_reply http_client::get(const QString &url, redirects allowed, const waiting
     const reply_head head = get(url, allowed, into, max_reply_size, waiting);
     reply.status = head.status;
     reply.content_type = head.content_type;
+    reply.retry_after = head.retry_after;
     return reply;
 }
 

@@ -23,6 +23,9 @@ enum class transfer_fault {
     other,
 };
 
+// Which of the outside services a request went to, as the user knows them.
+enum class service_kind { music, audio };
+
 // A transfer that did not complete: no connection, TLS refused, a limit hit, a cut-off body.
 class transfer_error : public std::runtime_error {
 public:
@@ -32,18 +35,21 @@ public:
     {
     }
     transfer_fault fault;
+    service_kind service = service_kind::audio; // set by whoever sent the request
 };
 
 // The status line and declared type of the final reply, known before its first body byte.
 struct reply_head {
     long status = 0;
-    QString content_type; // as declared, empty when none
-    qint64 length = -1;   // as declared, -1 when unknown
+    QString content_type;    // as declared, empty when none
+    qint64 length = -1;      // as declared, -1 when unknown
+    qint64 retry_after = -1; // seconds a refusal asks the client to wait, -1 when not said
 };
 
 struct http_reply {
     long status = 0;
     QString content_type;
+    qint64 retry_after = -1;
     QByteArray body; // content coding undone
 };
 

@@ -37,3 +37,14 @@ QString resolver_query(const QString &song_id)
 {
     return QStringLiteral("/API/wyy/api.php?id=") + query_text(song_id);
 }
+
+QString media_query(const QString &song_id)
+{
+    return QStringLiteral("/song/media/outer/url?id=") + query_text(song_id) +
+           QStringLiteral(".mp3");
+}
+
+QString playlist_track_ids_query(const QString &playlist_id)
+{
+    return QStringLiteral("/api/v6/playlist/detail?id=") + query_text(playlist_id);
+}

@@ -6,7 +6,11 @@
 // controls, "#", non-ASCII), which is percent-encoded as UTF-8.
 QString query_text(const QString &typed);
 
-// Path and query of the three requests of a run, after the service's origin.
+// Path and query of the requests of a run, after the service's origin.
 QString playlist_query(const QString &playlist_id);
 QString song_query(const QString &song_id);
 QString resolver_query(const QString &song_id);
+// The music service's own address of a song's audio, used when no resolver is chosen.
+QString media_query(const QString &song_id);
+// All track ids of a playlist.
+QString playlist_track_ids_query(const QString &playlist_id);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+
 #include <chrono>
+#include <vector>
 
 // Where one outside service is reached.
 struct service_endpoint {
@@ -26,6 +28,15 @@ struct services {
     // at several times its size, so its limit is far lower: 1,000 full tracks are about 3 MB.
     qint64 max_song_size = qint64{1} << 30;
     qint64 max_lookup_size = qint64{64} << 20;
+    // Waits before trying again: after a connection refused, reset or stalled, or a resolver's
+    // 5xx; and after the music service asks to wait, about 30 s in all unless it says how long.
+    std::vector<std::chrono::milliseconds> transient_waits{std::chrono::seconds(1),
+                                                           std::chrono::seconds(3)};
+    std::vector<std::chrono::milliseconds> refusal_waits{
+        std::chrono::seconds(2), std::chrono::seconds(4), std::chrono::seconds(8),
+        std::chrono::seconds(16)};
+    // The longest wait a Retry-After may ask for.
+    std::chrono::seconds max_retry_after{60};
 };
 
 services build_services();

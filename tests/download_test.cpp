@@ -178,7 +178,10 @@ private slots:
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(listing(folder), QStringList{u"好.mp3"_qs});
-        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2"}));
+        // A server error may be gone a moment later: it is asked twice more.
+        QCOMPARE(resolver_ids(resolver), status >= 500
+                                             ? (std::vector<std::string>{"1", "1", "1", "2"})
+                                             : (std::vector<std::string>{"1", "2"}));
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
         QCOMPARE(app.program->processbar->rect().width(), 260.0);
     }
@@ -206,7 +209,9 @@ private slots:
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(listing(folder), QStringList{u"晴天.mp3"_qs});
-        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2"}));
+        // Tried twice more, each time cut off again.
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "2", "2"}));
+        QCOMPARE(app.status()->text(), u"下载中断：传输中断"_qs);
         QCOMPARE(app.button()->text(), u"开始"_qs);
         QVERIFY(app.program->song_list.empty());
     }
@@ -218,8 +223,9 @@ private slots:
         QTest::addColumn<QString>("blocked"); // relative to the working directory
         QTest::addColumn<QString>("status");
         QTest::newRow("creator's folder")
-            << true << u"网易云音乐/小明"_qs << u"请输入有效的歌单ID或歌曲ID"_qs;
-        QTest::newRow("base folder") << false << u"网易云音乐"_qs << QString();
+            << true << u"网易云音乐/小明"_qs << u"下载中断：无法写入 网易云音乐/小明"_qs;
+        QTest::newRow("base folder")
+            << false << u"网易云音乐"_qs << u"下载中断：无法写入 网易云音乐"_qs;
     }
 
     void folder_that_cannot_be_made()
@@ -264,21 +270,51 @@ private slots:
         QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
     }
 
-    void no_resolver_host_stops_at_the_first_song()
+    // With no resolver chosen, the audio comes from the music service's media address, which
+    // redirects to a CDN over plain http; for a song it will not serve, to an HTML page.
+    void no_resolver_host_takes_the_media_address()
     {
         scratch_directory here;
         fake_service music;
-        fake_service resolver;
-        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天"}]})"));
-        services endpoints = test_services(music, resolver);
-        endpoints.resolver.host.clear();
+        httplib::Server cdn;
+        cdn.Get("/audio/5.mp3", answer(audio_for("cdn 5"), "audio/mpeg"));
+        cdn.Get("/404", answer("<html>404</html>", "text/html"));
+        const int cdn_port = cdn.bind_to_any_port("127.0.0.1");
+        std::thread serving([&] { cdn.listen_after_bind(); });
+        // Stopped, then joined, whatever way the test ends.
+        const std::unique_ptr<std::thread, void (*)(std::thread *)> joined(
+            &serving, [](std::thread *thread) { thread->join(); });
+        const std::unique_ptr<httplib::Server, void (*)(httplib::Server *)> stop(
+            &cdn, [](httplib::Server *server) { server->stop(); });
+        while (!cdn.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::string cdn_origin = "http://127.0.0.1:" + std::to_string(cdn_port);
+
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", R"([{"name":"晴天","id":5},{"name":"稻香","id":6}])")));
+        music.server().Get("/song/media/outer/url", [&](const httplib::Request &request,
+                                                        httplib::Response &response) {
+            response.set_redirect(
+                cdn_origin + (request.get_param_value("id") == "5.mp3" ? "/audio/5.mp3" : "/404"),
+                302);
+        });
+        services endpoints;
+        endpoints.music = music.endpoint();
+        endpoints.ca_file = QString::fromStdString(test_cert("ca.pem"));
+        quick_waits(endpoints);
         app_under_test app(endpoints);
 
-        app.start_with(app.song_entry(), u"5"_qs);
+        app.start_with(app.playlist_entry(), u"77"_qs);
 
-        QVERIFY(listing(here.save_folder()).isEmpty());
-        QCOMPARE(app.status()->text(), u"晴天.mp3"_qs);
-        QCOMPARE(app.button()->text(), u"开始"_qs);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), QStringList{u"晴天.mp3"_qs});
+        QCOMPARE(read_file(folder + u"/晴天.mp3"_qs),
+                 QByteArray::fromStdString(audio_for("cdn 5")));
+        QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
+        const auto seen = music.requests();
+        QCOMPARE(seen.back().target, std::string("/song/media/outer/url?id=6.mp3"));
+        QVERIFY(seen.back().user_agent.starts_with("Mozilla/5.0 (Windows NT 10.0"));
     }
 
     void starts_during_a_run_are_ignored()

@@ -148,10 +148,15 @@ private slots:
         QTest::newRow("two songs, the typed id each")
             << QByteArray(R"({"songs":[{"name":"a"},{"name":"b"}]})") << false << before
             << QStringList{u"a=186016"_qs, u"b=186016"_qs};
-        QTest::newRow("empty songs, no message")
-            << QByteArray(R"({"songs":[]})") << false << before << QStringList();
-        QTest::newRow("no songs") << QByteArray(R"({"code":400})") << false << invalid
+        QTest::newRow("empty songs: no such song")
+            << QByteArray(R"({"songs":[]})") << false << invalid << QStringList();
+        QTest::newRow("no songs") << QByteArray(R"({"code":200})") << false << invalid
                                   << QStringList();
+        QTest::newRow("code 404: no such song")
+            << QByteArray(R"({"code":404,"songs":[{"name":"a"}]})") << false << invalid
+            << QStringList();
+        QTest::newRow("code of a refusal")
+            << QByteArray(R"({"code":-462})") << true << before << QStringList();
         QTest::newRow("songs not an array")
             << QByteArray(R"({"songs":{}})") << false << invalid << QStringList();
         QTest::newRow("bad second song, first kept")

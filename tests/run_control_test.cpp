@@ -1,4 +1,5 @@
 #include "support/app_under_test.h"
+#include "support/disk.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
 #include "support/test_world.h"
@@ -64,23 +65,77 @@ private slots:
         check_idle(app, here);
     }
 
-    // Return starts a run from whichever widget has the focus, the status field too.
-    void spaces_only_song_id_is_looked_up_as_typed()
+    // Return starts a run from whichever widget has the focus, the status field too. Spaces
+    // around an ID are dropped.
+    void return_in_the_status_field_starts_a_run()
     {
         test_world world;
         auto &[here, music, resolver, app] = world;
         music.server().Get("/api/song/detail/", answer(R"({"songs":[]})"));
 
-        QTest::keyClicks(app.song_entry(), u"  "_qs);
+        QTest::keyClicks(app.song_entry(), u" 7 "_qs);
         app.status()->setFocus();
         QTest::keyClick(app.status(), Qt::Key_Return);
 
         const auto seen = music.requests();
         QCOMPARE(seen.size(), std::size_t{1});
-        QCOMPARE(seen[0].target, std::string("/api/song/detail/?id=%20%20&ids=%5B%20%20%5D"));
-        QVERIFY(app.status()->text().isEmpty());
+        QCOMPARE(seen[0].target, std::string("/api/song/detail/?id=7&ids=%5B7%5D"));
+        QCOMPARE(app.status()->text(), u"请输入有效的歌单ID或歌曲ID"_qs);
         // A single-song run makes the base folder even when it saves nothing.
         QVERIFY(QFileInfo(here.save_folder()).isDir());
+        check_idle(app, here);
+    }
+
+    // What is not an ID is never sent: "1,2" would ask for two songs and save both names with
+    // the audio of neither. The text stays in its entry to be mended.
+    void text_that_is_no_id_asks_nothing_data()
+    {
+        QTest::addColumn<bool>("playlist");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("spaces only") << false << u"   "_qs;
+        QTest::newRow("two ids") << false << u"1,2"_qs;
+        QTest::newRow("a query") << true << u"1&limit=5"_qs;
+        QTest::newRow("20 digits") << true << u"12345678901234567890"_qs;
+        QTest::newRow("a link of another host") << true << u"https://example.com/playlist?id=1"_qs;
+    }
+
+    void text_that_is_no_id_asks_nothing()
+    {
+        QFETCH(bool, playlist);
+        QFETCH(QString, typed);
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+
+        app.start_with(playlist ? app.playlist_entry() : app.song_entry(), typed);
+
+        QVERIFY(music.requests().empty());
+        QCOMPARE(app.status()->text(), u"请输入有效的歌单ID或歌曲ID"_qs);
+        QCOMPARE((playlist ? app.playlist_entry() : app.song_entry())->text(), typed);
+        QVERIFY(!QFileInfo::exists(here.save_folder()));
+    }
+
+    // A link pasted as users paste it, in the app's share text: its kind decides, whichever
+    // entry it was pasted into.
+    void pasted_share_text_runs_its_playlist()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", R"([{"name":"晴天","id":1}])")));
+        serve_audio(resolver);
+
+        // Pasted: inserted at the cursor as a paste is.
+        app.song_entry()->insert(
+            u"分享xx创建的歌单「我的歌单」: "
+            u"https://y.music.163.com/m/playlist?id=111&userid=9 (来自@网易云音乐)"_qs);
+        QTest::keyClick(app.song_entry(), Qt::Key_Return);
+
+        const auto seen = music.requests();
+        QCOMPARE(seen.size(), std::size_t{1});
+        QCOMPARE(seen[0].target, std::string("/api/playlist/detail?id=111"));
+        QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
+                 QByteArray::fromStdString(audio_for("1")));
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
         check_idle(app, here);
     }
 
@@ -97,8 +152,7 @@ private slots:
         app.program->song_name.set(u"前一个"_qs);
         app.start_with(app.playlist_entry(), u"1"_qs);
         check_idle(app, here);
-        // The window shows no message of its own: the status keeps its last text.
-        QCOMPARE(app.status()->text(), u"前一个"_qs);
+        QCOMPARE(app.status()->text(), u"下载中断：音乐服务的回复无法识别"_qs);
 
         // The next playlist's folder lies directly in the base folder.
         reply = playlist_reply("小红", "[]");

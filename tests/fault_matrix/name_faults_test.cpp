@@ -138,7 +138,8 @@ private slots:
         QTest::addColumn<QStringList>("saved"); // besides the link, in the creator's folder
         QTest::addColumn<QString>("status");
         QTest::newRow("link to nowhere")
-            << false << QStringList{u"1"_qs} << QStringList{u"晴天.mp3"_qs} << u"七里香.mp3"_qs;
+            << false << QStringList{u"1"_qs} << QStringList{u"晴天.mp3"_qs}
+            << u"下载中断：无法写入 网易云音乐/小明"_qs;
         QTest::newRow("link to a file")
             << true << QStringList{u"1"_qs, u"3"_qs} << QStringList{u"晴天.mp3"_qs, u"稻香.mp3"_qs}
             << u"下载完成"_qs;

@@ -61,15 +61,20 @@ private slots:
     {
         QTest::addColumn<bool>("small_files");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("disk that fills mid-write") << true << u"cannot write"_qs;
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("tries"); // of the second song
+        QTest::newRow("disk that fills mid-write")
+            << true << u"cannot write"_qs << u"下载中断：无法写入 网易云音乐/小明"_qs << 1;
         QTest::newRow("connection reset, SIGPIPE not ignored")
-            << false << u"Connection reset by peer"_qs;
+            << false << u"Connection reset by peer"_qs << u"下载中断：传输中断"_qs << 3;
     }
 
     void fault_in_a_process_of_its_own()
     {
         QFETCH(bool, small_files);
         QFETCH(QString, reason);
+        QFETCH(QString, status);
+        QFETCH(int, tries);
 
         constexpr rlim_t file_limit = rlim_t{1024} * 1024;
         scratch_directory here;
@@ -107,13 +112,16 @@ private slots:
 
         // The playlist stops at its second song; the next run saves again.
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).split(u'\n'),
-                 (QStringList{u"开始\t\t\t七里香.mp3"_qs, u"开始\t\t\t下载完成"_qs, QString()}));
+                 (QStringList{u"开始\t\t\t"_qs + status, u"开始\t\t\t下载完成"_qs, QString()}));
         QVERIFY2(err.contains("run stopped") && err.contains(reason.toUtf8()), err.constData());
         QCOMPARE(tree(here.path()), (QStringList{base, base + u"/小.mp3"_qs, base + u"/小明"_qs,
                                                  base + u"/小明/晴天.mp3"_qs}));
         QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
-        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "5"}));
+        std::vector<std::string> asked{"1"};
+        asked.insert(asked.end(), static_cast<std::size_t>(tries), "2");
+        asked.emplace_back("5");
+        QCOMPARE(resolver_ids(resolver), asked);
     }
 
     // A kill at any moment leaves only whole songs: the song in hand has no name in the folder

@@ -65,7 +65,7 @@ private slots:
 
         const QStringList only_base{base};
         const QStringList creator_folder{base, base + u"/小明"_qs};
-        const QString creator_shown = u"小明 的歌单"_qs;
+        const QString unusable = u"下载中断：音乐服务的回复无法识别"_qs;
         struct kind {
             const char *name;
             QJsonValue value;
@@ -86,14 +86,14 @@ private slots:
             {true, "result", {array, text}, false, invalid, only_base},
             {true, "result/creator", {array, text}, false, invalid, only_base},
             {true, "result/creator/nickname", {number, object}, false, invalid, only_base},
-            {true, "result/tracks", {object, text}, false, creator_shown, creator_folder},
-            {true, "result/tracks/0", {number, text}, true, creator_shown, creator_folder},
-            {true, "result/tracks/0/name", {number, object}, false, creator_shown, creator_folder},
+            {true, "result/tracks", {object, text}, false, unusable, creator_folder},
+            {true, "result/tracks/0", {number, text}, true, unusable, creator_folder},
+            {true, "result/tracks/0/name", {number, object}, false, unusable, creator_folder},
             {true,
              "result/tracks/0/id",
              {text, {"true", true}, {"a fraction", 1.5}},
              false,
-             creator_shown,
+             unusable,
              creator_folder},
             {false, "songs", {object, text}, false, invalid, only_base},
             {false, "songs/0", {number, text}, true, invalid, only_base},
@@ -120,23 +120,25 @@ private slots:
         for (int i = 0; i < 100000; ++i)
             nested_objects += R"({"result":)";
         QTest::newRow("playlist JSON error body")
-            << true << QByteArray(R"({"code":-460,"message":"Cheating"})") << invalid << only_base;
+            << true << QByteArray(R"({"code":-460,"message":"Cheating"})")
+            << u"下载中断：音乐服务拒绝了请求（-460）"_qs << QStringList();
         QTest::newRow("song JSON error body")
-            << false << QByteArray(R"({"code":400,"msg":"bad id"})") << invalid << only_base;
+            << false << QByteArray(R"({"code":400,"msg":"bad id"})")
+            << u"下载中断：音乐服务拒绝了请求（400）"_qs << QStringList();
         QTest::newRow("song reply an array") << false << QByteArray("[]") << invalid << only_base;
         QTest::newRow("playlist objects nested 100000 deep")
-            << true << nested_objects << QString() << QStringList();
+            << true << nested_objects << unusable << QStringList();
         QTest::newRow("song arrays nested 100000 deep")
-            << false << QByteArray(100000, '[') << QString() << QStringList();
+            << false << QByteArray(100000, '[') << unusable << QStringList();
         QTest::newRow("song HTML page")
-            << false << QByteArray("<html><body>502 Bad Gateway</body></html>") << QString()
+            << false << QByteArray("<html><body>502 Bad Gateway</body></html>") << unusable
             << QStringList();
         QTest::newRow("playlist a bare string")
-            << true << QByteArray(R"("ok")") << QString() << QStringList();
-        QTest::newRow("song null") << false << QByteArray("null") << QString() << QStringList();
+            << true << QByteArray(R"("ok")") << unusable << QStringList();
+        QTest::newRow("song null") << false << QByteArray("null") << unusable << QStringList();
         QTest::newRow("playlist nickname of invalid UTF-8")
             << true << QByteArray("{\"result\":{\"creator\":{\"nickname\":\"\xff\xfe\"}}}")
-            << QString() << QStringList();
+            << unusable << QStringList();
     }
 
     void lookup_reply_faults()

@@ -46,34 +46,85 @@ private slots:
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("reason"); // part of the line the run leaves on stderr
-        QTest::newRow("connection refused") << int(refused) << u"Couldn't connect to server"_qs;
+        QTest::addColumn<QString>("status");
+        QTest::newRow("connection refused")
+            << int(refused) << u"Couldn't connect to server"_qs << u"下载中断：无法连接音频服务"_qs;
         QTest::newRow("certificate of an unknown CA")
-            << int(unknown_ca) << u"unable to get local issuer certificate"_qs;
+            << int(unknown_ca) << u"unable to get local issuer certificate"_qs
+            << u"下载中断：音频服务的证书无效"_qs;
         QTest::newRow("host name mismatch")
-            << int(wrong_host) << u"no alternative certificate subject name"_qs;
-        QTest::newRow("expired certificate") << int(expired) << u"certificate has expired"_qs;
+            << int(wrong_host) << u"no alternative certificate subject name"_qs
+            << u"下载中断：音频服务的证书无效"_qs;
+        QTest::newRow("expired certificate")
+            << int(expired) << u"certificate has expired"_qs << u"下载中断：音频服务的证书无效"_qs;
         QTest::newRow("connection reset mid-body")
-            << int(reset_in_body) << u"Connection reset by peer"_qs;
-        QTest::newRow("stall mid-body") << int(stall_in_body) << u"no data for 1 s"_qs;
+            << int(reset_in_body) << u"Connection reset by peer"_qs << u"下载中断：传输中断"_qs;
+        QTest::newRow("stall mid-body")
+            << int(stall_in_body) << u"no data for 1 s"_qs << u"下载中断：传输中断"_qs;
         QTest::newRow("stall before the headers")
-            << int(stall_before_headers) << u"no data for 1 s"_qs;
-        QTest::newRow("redirect loop") << int(redirect_loop) << u"Maximum (10) redirects"_qs;
-        QTest::newRow("redirect to file://") << int(redirect_to_file) << u"Protocol \"file\""_qs;
-        QTest::newRow("redirect to ftp://") << int(redirect_to_ftp) << u"Protocol \"ftp\""_qs;
+            << int(stall_before_headers) << u"no data for 1 s"_qs << u"下载中断：传输中断"_qs;
+        QTest::newRow("redirect loop") << int(redirect_loop) << u"Maximum (10) redirects"_qs
+                                       << u"下载中断：无法连接音频服务"_qs;
+        QTest::newRow("redirect to file://")
+            << int(redirect_to_file) << u"Protocol \"file\""_qs << u"下载中断：无法连接音频服务"_qs;
+        QTest::newRow("redirect to ftp://")
+            << int(redirect_to_ftp) << u"Protocol \"ftp\""_qs << u"下载中断：无法连接音频服务"_qs;
         QTest::newRow("reply that never ends")
-            << int(endless_reply) << u"reply larger than 1048576 bytes"_qs;
+            << int(endless_reply) << u"reply larger than 1048576 bytes"_qs
+            << u"下载中断：传输中断"_qs;
         QTest::newRow("Content-Length beyond the limit")
-            << int(declared_beyond_limit) << u"reply larger than 1048576 bytes"_qs;
+            << int(declared_beyond_limit) << u"reply larger than 1048576 bytes"_qs
+            << u"下载中断：传输中断"_qs;
         QTest::newRow("reply inflating beyond the limit")
-            << int(inflating_reply) << u"reply larger than 1048576 bytes"_qs;
+            << int(inflating_reply) << u"reply larger than 1048576 bytes"_qs
+            << u"下载中断：传输中断"_qs;
         // curl refuses headers beyond 100 KiB, in its words "Out of memory".
-        QTest::newRow("header line of 1 MiB") << int(huge_header) << u"Out of memory"_qs;
+        QTest::newRow("header line of 1 MiB")
+            << int(huge_header) << u"Out of memory"_qs << u"下载中断：无法连接音频服务"_qs;
+    }
+
+    // The music service itself cannot be reached or trusted: the lookup stops the run.
+    void music_service_fault_stops_the_run_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("connection refused") << int(refused) << u"下载中断：无法连接音乐服务"_qs;
+        QTest::newRow("certificate of an unknown CA")
+            << int(unknown_ca) << u"下载中断：音乐服务的证书无效"_qs;
+    }
+
+    void music_service_fault_stops_the_run()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, status);
+
+        scratch_directory here;
+        fake_service resolver;
+        std::optional<fake_service> music;
+        music.emplace(fault == refused ? "server" : certificate_of(fault));
+        music->server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        services endpoints = test_services(*music, resolver);
+        if (fault == refused)
+            music.reset(); // its port closed
+        app_under_test app(endpoints);
+
+        {
+            const captured_stderr err;
+            app.start_with(app.playlist_entry(), u"77"_qs);
+            QVERIFY2(err.has(u"run stopped"_qs), err.str().c_str());
+        }
+
+        QCOMPARE(app.status()->text(), status);
+        QVERIFY(tree(here.path()).isEmpty());
+        QVERIFY(resolver.requests().empty());
+        check_idle(app);
     }
 
     void transport_fault_stops_the_run()
     {
         QFETCH(int, fault);
         QFETCH(QString, reason);
+        QFETCH(QString, status);
 
         // Before the services: their handlers read it until they are gone.
         std::atomic<bool> faulty{true};
@@ -183,7 +234,8 @@ private slots:
             QElapsedTimer waited;
             waited.start();
             app.start_with(app.playlist_entry(), u"77"_qs);
-            QVERIFY2(waited.elapsed() < 5000, QByteArray::number(waited.elapsed()));
+            // Not the ten seconds a stalled peer would hold the run, even tried three times.
+            QVERIFY2(waited.elapsed() < 8000, QByteArray::number(waited.elapsed()));
             QVERIFY2(err.has(u"run stopped"_qs) && err.has(reason), err.str().c_str());
         }
 
@@ -199,7 +251,7 @@ private slots:
         QCOMPARE(asked, std::vector<std::string>(asked.size(), "2"));
         if (elsewhere)
             QVERIFY(elsewhere->requests().empty());
-        QCOMPARE(app.status()->text(), u"七里香.mp3"_qs);
+        QCOMPARE(app.status()->text(), status);
         check_idle(app);
 
         // With the fault gone the same playlist completes, fetching only the missing song.

@@ -64,5 +64,13 @@ services test_services(const fake_service &music, const fake_service &resolver)
     s.music = music.endpoint();
     s.resolver = resolver.endpoint();
     s.ca_file = QString::fromStdString(test_cert("ca.pem"));
+    quick_waits(s);
     return s;
+}
+
+void quick_waits(services &s)
+{
+    using std::chrono::milliseconds;
+    s.transient_waits = {milliseconds(10), milliseconds(30)};
+    s.refusal_waits = {milliseconds(10), milliseconds(20), milliseconds(40), milliseconds(80)};
 }

@@ -42,5 +42,6 @@ private:
     std::vector<seen> log;
 };
 
-// The two fake services, trusted through the test CA.
+// The two fake services, trusted through the test CA, with waits before trying again kept short.
 services test_services(const fake_service &music, const fake_service &resolver);
+void quick_waits(services &s);

@@ -8,6 +8,7 @@
 // peak resident size goes to stderr as "peak resident: <KiB> KiB".
 
 #include "app_under_test.h"
+#include "fake_service.h"
 
 #include <QApplication>
 
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     endpoints.music = loopback(argv[1]);
     endpoints.resolver = loopback(argv[2]);
     endpoints.ca_file = QString::fromLocal8Bit(argv[3]);
+    quick_waits(endpoints);
     const app_under_test app(endpoints);
 
     for (int i = 4; i < argc; ++i) {

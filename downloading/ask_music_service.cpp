@@ -1,0 +1,64 @@
+#include "downloading/couldmusic.h"
+#include "downloading/reply_reading.h"
+#include "downloading/service_refusal.h"
+#include "downloading/tried_again.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+std::string seconds_text(std::chrono::milliseconds wait)
+{
+    return std::to_string(static_cast<double>(wait.count()) / 1000) + " s";
+}
+
+} // namespace
+
+QJsonDocument couldmusic::ask_music_service(const QString &query)
+{
+    const QString url = endpoints.music.origin() + query;
+    const std::string address = url.toStdString();
+    for (std::size_t refused = 0;; ++refused) {
+        const http_reply reply = tried_again(
+            service_kind::music, endpoints.transient_waits,
+            [this](std::chrono::milliseconds wait) { wait_for(wait); },
+            [&] {
+                return session().get(url, redirects::https_only,
+                                     [this](qint64, qint64) { keep_window_alive(); });
+            });
+
+        // Asked to wait by the HTTP status, or by the service's own code in a JSON reply.
+        std::string asked;
+        std::optional<qint64> code;
+        QJsonDocument document;
+        if (reply.status == 429 || reply.status == 503) {
+            asked = "HTTP status " + std::to_string(reply.status);
+        } else {
+            document = parse_json_reply(reply.body);
+            code = read_service_code(document);
+            if (code == 405 || code == 406)
+                asked = "code " + std::to_string(*code);
+        }
+        if (asked.empty()) {
+            // 404 is the service's word for an ID it does not know: the lookups say so.
+            if (code && *code != 200 && *code != 404)
+                throw service_refusal("the music service refused GET " + address + " with code " +
+                                          std::to_string(*code),
+                                      code);
+            return document;
+        }
+
+        if (refused >= endpoints.refusal_waits.size())
+            throw service_refusal("the music service still asks to wait (" + asked + ") after " +
+                                      std::to_string(refused + 1) + " tries of GET " + address,
+                                  std::nullopt);
+        std::chrono::milliseconds wait = endpoints.refusal_waits[refused];
+        if (reply.retry_after >= 0)
+            wait = std::min<std::chrono::milliseconds>(std::chrono::seconds(reply.retry_after),
+                                                       endpoints.max_retry_after);
+        std::cerr << "melvoran: the music service asks to wait (" << asked << "); asking again in "
+                  << seconds_text(wait) << '\n';
+        wait_for(wait);
+    }
+}
