@@ -1,0 +1,88 @@
+#include "bench_world.h"
+
+#include "report.h"
+#include "tools.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+std::vector<qint64> single_songs(const settings &config)
+{
+    return {config.mid_bytes, config.big_bytes, config.live_bytes};
+}
+
+} // namespace
+
+bench_world::bench_world(const settings &config_, QString work_folder)
+    : config(config_)
+    , playlist_songs{QStringLiteral("bench"), 1, config.songs, config.song_bytes}
+    , small_songs{QStringLiteral("small"), 10'000'001, config.small_songs, config.small_bytes}
+    , service(audio, {playlist_songs, small_songs}, single_songs(config), config.tracks)
+    , app(service.endpoints())
+    , work(std::move(work_folder))
+    , curl(find_tool("curl"))
+    , sync(find_tool("sync"))
+{
+}
+
+QString bench_world::folder(const QString &name) const
+{
+    return QDir(work).filePath(name);
+}
+
+void bench_world::check_songs(const song_set &set, const QString &where) const
+{
+    for (int index = 0; index < set.songs; ++index) {
+        const QString path = QDir(where).filePath(set.file_name(index));
+        if (!audio.holds(path, set.id(index), set.song_bytes))
+            throw std::runtime_error(path.toStdString() + " does not hold its song");
+    }
+}
+
+double bench_world::curl_run(const song_set &set, const QString &into) const
+{
+    // The URLs and files go in a config file, as a thousand of them would not fit a command line.
+    const QString config_path = folder(QStringLiteral("curl.config"));
+    QFile config_file(config_path);
+    if (!config_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw std::runtime_error("cannot write " + config_path.toStdString());
+    QStringList synced;
+    for (int index = 0; index < set.songs; ++index) {
+        synced << set.file_name(index);
+        config_file.write(QStringLiteral("url = \"%1\"\noutput = \"%2\"\n")
+                              .arg(service.audio_url(set.id(index)), synced.back())
+                              .toUtf8());
+    }
+    synced << QStringLiteral(".");
+    config_file.close();
+    const QStringList arguments{QStringLiteral("--silent"),
+                                QStringLiteral("--show-error"),
+                                QStringLiteral("--fail"),
+                                QStringLiteral("--cacert"),
+                                QString::fromStdString(test_cert("ca.pem")),
+                                QStringLiteral("--config"),
+                                config_path};
+
+    QElapsedTimer clock;
+    clock.start();
+    run_tool(curl, arguments, into);
+    run_tool(sync, synced, into);
+    return seconds(clock);
+}
+
+void make_folder_at(const QString &where)
+{
+    if (!QDir().mkpath(where))
+        throw std::runtime_error("cannot make " + where.toStdString());
+}
+
+void remove_folder(const QString &where)
+{
+    if (!QDir(where).removeRecursively())
+        throw std::runtime_error("cannot remove " + where.toStdString());
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "bench_services.h"
+#include "generated_audio.h"
+#include "settings.h"
+#include "song_set.h"
+#include "support/app_under_test.h"
+
+#include <QString>
+
+// What the figures share: their settings and songs, the fake services, the real window wired to
+// them, curl and sync for the yardsticks, and a work folder on the disk the benchmark started on.
+struct bench_world {
+    bench_world(const settings &config, QString work_folder);
+
+    QString folder(const QString &name) const;
+
+    // Throws unless every song of the set lies whole in the folder.
+    void check_songs(const song_set &set, const QString &where) const;
+    // curl fetching every song of the set over one connection into its file in the folder,
+    // then each file and the folder synced to disk: the durability the program gives its songs.
+    // The seconds it took.
+    double curl_run(const song_set &set, const QString &into) const;
+
+    settings config;
+    song_set playlist_songs; // figure 1's
+    song_set small_songs;    // figure 7's
+    generated_audio audio;
+    bench_services service;
+    app_under_test app;
+    QString work;
+    QString curl;
+    QString sync;
+};
+
+void make_folder_at(const QString &where);
+void remove_folder(const QString &where);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "bench_world.h"
+#include "paired_runs.h"
+
+// One function per figure: each measures its figure and prints its line.
+
+// Figure 1 on the loopback as fast as it goes, figure 1b with the resolver throttled.
+struct throughput_runs {
+    paired_runs direct;
+    paired_runs throttled;
+};
+
+void figure_memory(bench_world &world);
+throughput_runs figure_throughput(bench_world &world);
+void figure_connections(const throughput_runs &throughput);
+// Runs figure 1's playlist again where its last run saved it, and removes that run.
+void figure_rerun(bench_world &world, const paired_runs &first);
+void figure_large_playlists(bench_world &world);
+void figure_startup(bench_world &world);
+void figure_per_song(bench_world &world);
+void figure_liveness(bench_world &world);

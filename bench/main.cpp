@@ -1,0 +1,130 @@
+#include "bench_world.h"
+#include "figures.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+settings parse_settings(const QCoreApplication &application)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Measures the program against curl, plain parsing and a bare Qt program."));
+    parser.addHelpOption();
+    const settings defaults;
+    const auto number = [&](const char *name, const char *what, qint64 value) {
+        QCommandLineOption option(QString::fromLatin1(name), QString::fromLatin1(what),
+                                  QStringLiteral("n"), QString::number(value));
+        parser.addOption(option);
+        return option;
+    };
+    const QCommandLineOption songs =
+        number("songs", "songs of the playlist of figures 1 and 1b", defaults.songs);
+    const QCommandLineOption song_kib =
+        number("song-kib", "size of each of those songs in KiB", defaults.song_bytes / kib);
+    const QCommandLineOption runs =
+        number("runs", "runs or pairs of runs to take the median of", defaults.runs);
+    const QCommandLineOption mid_kib =
+        number("mid-kib", "size of figure 2's smaller song in KiB", defaults.mid_bytes / kib);
+    const QCommandLineOption big_kib =
+        number("big-kib", "size of figure 2's larger song in KiB", defaults.big_bytes / kib);
+    const QCommandLineOption tracks =
+        number("tracks", "tracks of the large playlist (and twice as many)", defaults.tracks);
+    const QCommandLineOption startup_runs =
+        number("startup-runs", "launches of each program", defaults.startup_runs);
+    const QCommandLineOption small_songs =
+        number("small-songs", "songs of the playlist of figure 7", defaults.small_songs);
+    const QCommandLineOption small_kib =
+        number("small-kib", "size of each of those songs in KiB", defaults.small_bytes / kib);
+    const QCommandLineOption live_kib =
+        number("live-kib", "size of figure 8's song in KiB", defaults.live_bytes / kib);
+    const QCommandLineOption rate_kib =
+        number("rate-kib", "KiB a second of the throttled resolver (figures 1b and 8)",
+               defaults.rate / kib);
+    parser.process(application);
+
+    const auto positive = [&](const QCommandLineOption &option) {
+        bool ok = false;
+        const qint64 value = parser.value(option).toLongLong(&ok);
+        if (!ok || value <= 0)
+            throw std::runtime_error("--" + option.names().constFirst().toStdString() +
+                                     " takes a positive number");
+        return value;
+    };
+    settings config;
+    config.songs = static_cast<int>(positive(songs));
+    config.song_bytes = positive(song_kib) * kib;
+    config.runs = static_cast<int>(positive(runs));
+    config.mid_bytes = positive(mid_kib) * kib;
+    config.big_bytes = positive(big_kib) * kib;
+    config.tracks = static_cast<int>(positive(tracks));
+    config.startup_runs = static_cast<int>(positive(startup_runs));
+    config.small_songs = static_cast<int>(positive(small_songs));
+    config.small_bytes = positive(small_kib) * kib;
+    config.live_bytes = positive(live_kib) * kib;
+    config.rate = positive(rate_kib) * kib;
+    return config;
+}
+
+void check_room(const QString &folder, const settings &config)
+{
+    // Two runs' songs lie on disk at once (the kept run and the next), or one single song.
+    const qint64 needed =
+        std::max({2 * config.song_bytes * config.songs, 2 * config.small_bytes * config.small_songs,
+                  config.mid_bytes, config.big_bytes, config.live_bytes}) +
+        64 * mib;
+    const qint64 available = QStorageInfo(folder).bytesAvailable();
+    if (available < needed)
+        throw std::runtime_error("needs " + std::to_string(needed / mib) + " MiB free in " +
+                                 folder.toStdString() + ", has " + std::to_string(available / mib));
+}
+
+void measure(const settings &config, const QString &work)
+{
+    bench_world world(config, work);
+    // First, before any other run has freed memory that a later run could reuse unseen.
+    figure_memory(world);
+    const throughput_runs throughput = figure_throughput(world);
+    figure_connections(throughput);
+    figure_rerun(world, throughput.direct);
+    figure_large_playlists(world);
+    figure_startup(world);
+    figure_per_song(world);
+    figure_liveness(world);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QApplication application(argc, argv);
+    const QString started_in = QDir::currentPath();
+    try {
+        const settings config = parse_settings(application);
+        // Songs go to the disk the benchmark is started on; all of it is removed at the end.
+        const QTemporaryDir work(
+            QDir(started_in).filePath(QStringLiteral("melvoran-bench-XXXXXX")));
+        if (!work.isValid())
+            throw std::runtime_error("cannot make a work folder in " + started_in.toStdString());
+        check_room(work.path(), config);
+        measure(config, work.path());
+        QDir::setCurrent(started_in);
+    } catch (const std::exception &failure) {
+        QDir::setCurrent(started_in);
+        std::cerr << "melvoran_bench: " << failure.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

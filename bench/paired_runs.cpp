@@ -1,0 +1,60 @@
+#include "paired_runs.h"
+
+#include "report.h"
+#include "window_run.h"
+
+#include <unistd.h>
+
+double paired_runs::ratio() const
+{
+    std::vector<double> ratios;
+    for (std::size_t pair = 0; pair < program.size(); ++pair)
+        ratios.push_back(program[pair] / curl[pair]);
+    return median(ratios);
+}
+
+namespace {
+
+void program_run(bench_world &world, const song_set &set, const QString &root, paired_runs &runs)
+{
+    enter(world.app, root);
+    ::sync();
+    const long handshakes_before = world.service.resolver_handshakes();
+    runs.program.push_back(timed_run(world.app, world.app.playlist_entry(), set.playlist));
+    runs.handshakes.push_back(world.service.resolver_handshakes() - handshakes_before);
+    world.check_songs(set, set.folder_in(root));
+    if (!runs.kept_run.isEmpty())
+        remove_folder(runs.kept_run);
+    runs.kept_run = root;
+}
+
+void curl_run(bench_world &world, const song_set &set, const QString &root, paired_runs &runs)
+{
+    make_folder_at(root);
+    ::sync();
+    runs.curl.push_back(world.curl_run(set, root));
+    world.check_songs(set, root);
+    remove_folder(root);
+}
+
+} // namespace
+
+paired_runs compare_with_curl(bench_world &world, const song_set &set, const QString &name)
+{
+    paired_runs runs;
+    for (int pair = 0; pair < world.config.runs; ++pair) {
+        const QString program_root =
+            world.folder(QStringLiteral("%1 program %2").arg(name).arg(pair));
+        const QString curl_root = world.folder(QStringLiteral("%1 curl %2").arg(name).arg(pair));
+        if (pair % 2 == 0) {
+            program_run(world, set, program_root, runs);
+            curl_run(world, set, curl_root, runs);
+        } else {
+            curl_run(world, set, curl_root, runs);
+            program_run(world, set, program_root, runs);
+        }
+        note(QStringLiteral("%1: program %2 s, curl + sync %3 s")
+                 .arg(name, fixed(runs.program.back(), 3), fixed(runs.curl.back(), 3)));
+    }
+    return runs;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "bench_world.h"
+#include "song_set.h"
+
+#include <QString>
+
+#include <vector>
+
+// Runs of a playlist in the window and of curl + sync on the same songs, in pairs.
+struct paired_runs {
+    std::vector<double> program;
+    std::vector<double> curl;
+    std::vector<long> handshakes; // TLS connections the resolver accepted in each program run
+    QString kept_run;             // where the last program run was started, its songs still there
+
+    // The median over the pairs of the program's time over curl's.
+    double ratio() const;
+};
+
+// As many pairs as the settings' runs, each run starting with nothing left to write back. Which
+// of the two goes first alternates from pair to pair, so neither always follows the other's
+// writes. Each pair is noted on stderr under the name.
+paired_runs compare_with_curl(bench_world &world, const song_set &set, const QString &name);

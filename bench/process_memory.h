@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtGlobal>
+
+// A field of /proc/self/status in KiB, such as "VmRSS:".
+qint64 status_kib(const char *field);
+
+// From here on VmHWM is the peak over the current resident size.
+void reset_peak_memory();

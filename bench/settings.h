@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+constexpr qint64 kib = 1024;
+constexpr qint64 mib = 1024 * kib;
+
+// Sizes and counts of one benchmark run. The defaults are those the figures' goals are set for;
+// the smoke run makes them tiny.
+struct settings {
+    int songs = 50;
+    qint64 song_bytes = 4 * mib;
+    int runs = 5;
+    qint64 mid_bytes = 64 * mib;
+    qint64 big_bytes = 256 * mib;
+    int tracks = 100'000;
+    int startup_runs = 20;
+    int small_songs = 1000;
+    qint64 small_bytes = 16 * kib;
+    qint64 live_bytes = 64 * mib;
+    // What a throttled connection carries a second: a line slower than the disk.
+    qint64 rate = 20 * mib;
+};

@@ -1,0 +1,30 @@
+#include "tools.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <stdexcept>
+#include <string>
+
+QString find_tool(const char *name)
+{
+    QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (path.isEmpty())
+        throw std::runtime_error(std::string("no ") + name + " on the PATH");
+    return path;
+}
+
+void run_tool(const QString &program, const QStringList &arguments, const QString &folder,
+              const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForFinished(600'000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        throw std::runtime_error(
+            (program + QStringLiteral(" failed: ") + process.errorString()).toStdString());
+}
