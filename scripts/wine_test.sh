@@ -65,9 +65,12 @@ wait_all
 
 wine="$(dpkg -L wine64 | grep '/wine/wine64$')" # not on PATH
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-    step "Wine prefix" "$wine" wineboot.exe -i >"$build/wine-prefix.log" 2>&1
-fi
+# Made once, quietly: Wine reports its setup on stderr.
+make_prefix() {
+    local log="$build/wine-prefix.log"
+    "$wine" wineboot.exe -i >"$log" 2>&1 || { cat "$log"; return 1; }
+}
+[[ -f "$WINEPREFIX/system.reg" ]] || step "Wine prefix" make_prefix
 
 step "song file layer" "$wine" "$out/win32_song_file_test.exe"
 # Wine's drive Z: is the Linux root.
