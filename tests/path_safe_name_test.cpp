@@ -1,5 +1,6 @@
 #include "downloading/path_safe_name.h"
 
+#include <QFile>
 #include <QTest>
 #include <QTextBoundaryFinder>
 
@@ -42,7 +43,29 @@ QString repeated(const QString &unit, int times)
 class path_safe_name_test : public QObject {
     Q_OBJECT
 
+    // Every result of the cases below, for a program under Wine to create on a Windows file
+    // system: UTF-16LE, so that an unpaired surrogate reaches it as it is, one name a line.
+    QStringList windows_names;
+
+    QString for_windows(const QString &name)
+    {
+        windows_names << name;
+        return name;
+    }
+
 private slots:
+    void cleanupTestCase()
+    {
+        QFile file(QStringLiteral(MELVORAN_WINDOWS_NAMES));
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate),
+                 qPrintable(file.errorString()));
+        QByteArray text;
+        for (const QChar unit : u"\ufeff"_qs + windows_names.join(u"\r\n"_qs) + u"\r\n"_qs)
+            text.append(static_cast<char>(unit.unicode() & 0xff))
+                .append(static_cast<char>(unit.unicode() >> 8));
+        QCOMPARE(file.write(text), text.size());
+    }
+
     void folder_names_data()
     {
         QTest::addColumn<QString>("name");
@@ -67,7 +90,18 @@ private slots:
         QTest::newRow("superscript port") << u"COM\u00b9"_qs << u"_COM\u00b9"_qs;
         QTest::newRow("not reserved longer") << u"CONSOLE"_qs << u"CONSOLE"_qs;
         QTest::newRow("not reserved two digits") << u"COM10"_qs << u"COM10"_qs;
+        QTest::newRow("carriage return, unit separator") << u"a\rb\u001f"_qs << u"a_b_"_qs;
+        QTest::newRow("only spaces") << u"   "_qs << u"___"_qs;
+        QTest::newRow("only dots") << u"..."_qs << u"___"_qs;
+        QTest::newRow("stream of a file") << u"x::$DATA"_qs << u"x__$DATA"_qs;
+        QTest::newRow("console input") << u"CONIN$"_qs << u"_CONIN$"_qs;
+        QTest::newRow("console output with extension") << u"conout$.log"_qs << u"_conout$.log"_qs;
+        QTest::newRow("reserved with trailing dot") << u"con."_qs << u"con_"_qs;
+        QTest::newRow("reserved with trailing space") << u"PRN "_qs << u"PRN_"_qs;
         QTest::newRow("unpaired surrogate") << u"a"_qs + QChar(0xd800) + u"b"_qs << u"a_b"_qs;
+        QTest::newRow("unpaired low surrogate") << u"a"_qs + QChar(0xdc00) + u"b"_qs << u"a_b"_qs;
+        QTest::newRow("surrogates reversed") << QString(QChar(0xdc00)) + QChar(0xd800) << u"__"_qs;
+        QTest::newRow("high surrogate at the end") << u"ab"_qs + QChar(0xd800) << u"ab_"_qs;
         QTest::newRow("emoji kept") << u"🎵歌"_qs << u"🎵歌"_qs;
     }
 
@@ -75,7 +109,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        const QString safe = path_safe_name(name);
+        const QString safe = for_windows(path_safe_name(name));
         QCOMPARE(safe, expected);
         check_component(safe);
         QCOMPARE(path_safe_name(safe), safe);
@@ -93,13 +127,19 @@ private slots:
         QTest::newRow("trailing dot kept inside") << u"song."_qs << u"song..mp3"_qs;
         QTest::newRow("reserved") << u"nul"_qs << u"_nul.mp3"_qs;
         QTest::newRow("reserved with extension") << u"Con.x"_qs << u"_Con.x.mp3"_qs;
+        QTest::newRow("reserved, space before the extension") << u"CON "_qs << u"_CON .mp3"_qs;
+        QTest::newRow("superscript printer") << u"LPT\u00b3"_qs << u"_LPT\u00b3.mp3"_qs;
+        QTest::newRow("windows refused") << u"a<b>c:d\"e|f?g*h"_qs << u"a_b_c_d_e_f_g_h.mp3"_qs;
+        QTest::newRow("unpaired surrogate") << QString(QChar(0xd800)) << u"_.mp3"_qs;
+        QTest::newRow("leading spaces kept") << u"  x"_qs << u"  x.mp3"_qs;
+        QTest::newRow("emoji") << u"🎵"_qs << u"🎵.mp3"_qs;
     }
 
     void song_file_names()
     {
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        const QString safe = song_file_name(name);
+        const QString safe = for_windows(song_file_name(name));
         QCOMPARE(safe, expected);
         check_component(safe);
     }
@@ -126,13 +166,13 @@ private slots:
         QFETCH(int, folder_length);
         QFETCH(int, song_stem_length);
 
-        const QString folder = path_safe_name(name);
+        const QString folder = for_windows(path_safe_name(name));
         check_component(folder);
         QCOMPARE(folder.size(), folder_length);
         QVERIFY(name.startsWith(folder));
         QCOMPARE(path_safe_name(folder), folder);
 
-        const QString song = song_file_name(name);
+        const QString song = for_windows(song_file_name(name));
         check_component(song);
         QVERIFY(song.endsWith(u".mp3"));
         QCOMPARE(song.size() - 4, song_stem_length);
@@ -151,7 +191,7 @@ private slots:
     void reserved_name_at_the_limit()
     {
         const QString name = u"CON."_qs + repeated(u"a"_qs, 251);
-        const QString folder = path_safe_name(name);
+        const QString folder = for_windows(path_safe_name(name));
         check_component(folder);
         QVERIFY(folder.startsWith(u"_CON.aaa"));
         QCOMPARE(folder.size(), 255);

@@ -1,0 +1,137 @@
+#include "downloading/win32_song_file.h"
+
+#include "downloading/win32_long_path.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::wstring random_part_name()
+{
+    std::random_device random;
+    std::uint64_t value = (std::uint64_t{random()} << 32) | random();
+    std::wstring digits(16, L'0');
+    for (wchar_t &digit : digits) {
+        digit = L"0123456789abcdef"[value & 0xf];
+        value >>= 4;
+    }
+    return L".melvoran-" + digits + L".part";
+}
+
+// Marked, the file goes when its last handle closes, whoever closes it: also the system, when
+// the process ends in any way.
+bool set_delete_on_close(HANDLE file, bool remove)
+{
+    // Set by position: windows.h makes a macro of the field's name, DeleteFile.
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove)};
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof(disposition));
+}
+
+// Never replaces: a file or folder with the name fails the rename.
+bool rename_in_place(HANDLE file, const std::wstring &target)
+{
+    const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+    auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(rename->FileName, target.data(), name_bytes); // the buffer's zeros end it
+    return ::SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                        static_cast<DWORD>(buffer.size()));
+}
+
+} // namespace
+
+void win32_song_file::handle_closer::operator()(void *handle) const
+{
+    ::CloseHandle(handle);
+}
+
+win32_song_file::win32_song_file(const std::wstring &folder)
+    : folder(folder)
+    , long_folder(win32_long_path(folder))
+{
+    if (!long_folder.ends_with(L'\\'))
+        long_folder += L'\\';
+    // A name already taken, by a file of an earlier run or another process, is drawn again.
+    for (int attempt = 1;; ++attempt) {
+        temporary_name = random_part_name();
+        HANDLE handle =
+            ::CreateFileW((long_folder + temporary_name).c_str(), GENERIC_WRITE | DELETE,
+                          FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            file.reset(handle);
+            break;
+        }
+        const DWORD code = ::GetLastError();
+        if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 10)
+            throw win32_error("cannot create a file in", folder, code);
+    }
+    if (!set_delete_on_close(file.get(), true)) {
+        const DWORD code = ::GetLastError();
+        discard();
+        throw win32_error("cannot mark for deletion the temporary file in", folder, code);
+    }
+}
+
+win32_song_file::~win32_song_file() = default;
+
+void win32_song_file::write(const char *data, std::size_t size)
+{
+    constexpr std::size_t max_piece = std::size_t{1} << 30;
+    while (size > 0) {
+        DWORD written = 0;
+        const BOOL ok = ::WriteFile(file.get(), data, static_cast<DWORD>(std::min(size, max_piece)),
+                                    &written, nullptr);
+        if (!ok || written == 0)
+            throw win32_error("cannot write", folder + L'\\' + temporary_name,
+                              ok ? ERROR_WRITE_FAULT : ::GetLastError());
+        data += written;
+        size -= written;
+    }
+}
+
+bool win32_song_file::commit(const std::wstring &file_name)
+{
+    const std::wstring shown = folder + L'\\' + file_name;
+    if (!::FlushFileBuffers(file.get()))
+        throw win32_error("cannot sync to disk", shown, ::GetLastError());
+    // Still marked, the file would go under its new name when closed; the mark comes back if
+    // the rename fails.
+    if (!set_delete_on_close(file.get(), false))
+        throw win32_error("cannot keep", shown, ::GetLastError());
+    if (!rename_in_place(file.get(), long_folder + file_name)) {
+        const DWORD code = ::GetLastError();
+        discard();
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+            return false;
+        throw win32_error("cannot save", shown, code);
+    }
+    file.reset();
+    return true;
+}
+
+// Leaves nothing of ours: the delete mark, or failing that, an explicit delete once closed.
+void win32_song_file::discard()
+{
+    if (file && set_delete_on_close(file.get(), true)) {
+        file.reset();
+        return;
+    }
+    file.reset();
+    ::DeleteFileW((long_folder + temporary_name).c_str());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "downloading/win32_file_error.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// A song being written into a folder; it has its name only once complete. Until then it is a
+// hidden temporary file that the system deletes when its handle closes, so a failure, a crash
+// or a killed process leaves nothing behind.
+class win32_song_file {
+public:
+    // The folder must exist; an absolute path, UTF-16.
+    explicit win32_song_file(const std::wstring &folder);
+    // Not committed: nothing is left.
+    ~win32_song_file();
+    win32_song_file(const win32_song_file &) = delete;
+    win32_song_file &operator=(const win32_song_file &) = delete;
+    win32_song_file(win32_song_file &&) = delete;
+    win32_song_file &operator=(win32_song_file &&) = delete;
+
+    // A piece of the body as it arrives.
+    void write(const char *data, std::size_t size);
+
+    // Flushes to disk, then gives the file its name in the folder. False, leaving nothing of
+    // ours and the existing entry untouched, when the name is taken.
+    bool commit(const std::wstring &file_name);
+
+private:
+    struct handle_closer {
+        void operator()(void *handle) const;
+    };
+
+    void discard();
+
+    std::wstring folder;      // as given, for messages
+    std::wstring long_folder; // "\\?\" form, ending in "\"
+    std::wstring temporary_name;
+    std::unique_ptr<void, handle_closer> file;
+};

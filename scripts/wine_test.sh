@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Windows code that needs no Qt for Windows, cross-compiled with MinGW-w64 and run under
+# Wine: the song file layer, the Linux suite's safe names created on a Windows file system, and
+# the GUI program's stderr lines on the console it was started from. Argument: the Linux build
+# folder (default build); the Windows programs and a scratch Wine prefix go inside it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/install_missing.sh
+
+build="${1:-build}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+install_missing g++-mingw-w64-x86-64-posix wine64 bsdutils
+
+failed=()
+# step NAME COMMAND...: runs it, timed; a failure is noted and the next step still runs.
+step() {
+    local name="$1" start="${EPOCHREALTIME/./}" tenths
+    shift
+    echo "== $name"
+    "$@" || failed+=("$name")
+    tenths=$(((${EPOCHREALTIME/./} - start) / 100000))
+    echo "-- $name: $((tenths / 10)).$((tenths % 10)) s"
+}
+
+# The names come from the Linux suite, which writes them whenever it runs.
+names="$build/tests/path_safe_names.utf16le"
+if [[ ! -f "$names" ]]; then
+    bash scripts/dev.sh setup
+    [[ -f "$build/CMakeCache.txt" ]] || cmake -S . -B "$build"
+    cmake --build "$build" --target path_safe_name_test -j"$(nproc)"
+    step "Linux path_safe_name_test" env QT_QPA_PLATFORM=offscreen \
+        "$build/tests/path_safe_name_test" -silent
+fi
+
+out="$build/windows"
+mkdir -p "$out"
+flags=(-std=c++20 -Wall -Wextra -Werror -O1 -I. -static -static-libgcc -static-libstdc++)
+shared=(downloading/win32_file_error.cpp downloading/win32_long_path.cpp)
+compile() {
+    x86_64-w64-mingw32-g++-posix "${flags[@]}" "$@"
+}
+pids=()
+wait_all() {
+    local status=0
+    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+    pids=()
+    return "$status"
+}
+# Two at a time, as the machines have two cores.
+compile -municode -o "$out/win32_song_file_test.exe" tests/windows/win32_song_file_test.cpp \
+    downloading/win32_song_file.cpp "${shared[@]}" &
+pids+=($!)
+compile -municode -o "$out/windows_names_test.exe" tests/windows/windows_names_test.cpp \
+    "${shared[@]}" &
+pids+=($!)
+wait_all
+compile -municode -o "$out/console_line_test.exe" tests/windows/console_line_test.cpp \
+    "${shared[@]}" &
+pids+=($!)
+compile -mwindows -o "$out/gui_line_writer.exe" tests/windows/gui_line_writer.cpp \
+    app/windows_console.cpp &
+pids+=($!)
+wait_all
+
+wine="$(dpkg -L wine64 | grep '/wine/wine64$')" # not on PATH
+export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
+# Made once, quietly: Wine reports its setup on stderr.
+make_prefix() {
+    local log="$build/wine-prefix.log"
+    "$wine" wineboot.exe -i >"$log" 2>&1 || { cat "$log"; return 1; }
+}
+[[ -f "$WINEPREFIX/system.reg" ]] || step "Wine prefix" make_prefix
+
+step "song file layer" "$wine" "$out/win32_song_file_test.exe"
+# Wine's drive Z: is the Linux root.
+step "safe names on a Windows file system" "$wine" "$out/windows_names_test.exe" "Z:$names"
+# The console test reads its own console's screen, and Wine gives a program a console only on
+# a terminal: script(1) provides one. Its cursor moves stand for spaces; the rest is dropped.
+printf -v console_command '%q ' "$wine" "$out/console_line_test.exe"
+console_test() {
+    script -qec "$console_command" /dev/null </dev/null |
+        sed -e 's/\x1b\[K\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g'
+}
+step "console lines of the GUI program" console_test
+
+if ((${#failed[@]})); then
+    printf 'failed: %s\n' "${failed[@]}" >&2
+    exit 1
+fi
+echo "all Wine steps passed"
