@@ -11,6 +11,8 @@
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include "downloading/win32_song_file.h"
 #endif
 
 namespace {
@@ -79,6 +81,15 @@ song_file::song_file(const QString &folder_, unnamed mode)
         if (fd >= 0)
             return;
     }
+#elif defined(Q_OS_WIN)
+    (void)mode;
+    try {
+        system_file = std::make_unique<win32_song_file>(
+            QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()).toStdWString());
+        return;
+    } catch (const win32_file_error &failure) {
+        throw disk_error(failure.what(), folder);
+    }
 #else
     (void)mode;
 #endif
@@ -118,12 +129,21 @@ void song_file::write(const char *data, qint64 size)
         }
     }
 #endif
+#if defined(Q_OS_WIN)
+    if (system_file) {
+        try {
+            system_file->write(data, static_cast<std::size_t>(size));
+        } catch (const win32_file_error &failure) {
+            throw disk_error(failure.what(), folder);
+        }
+    }
+#endif
     if (named && named->write(data, size) != size)
         throw disk_error("cannot write " + native(named->fileName()) + ": " +
                              named->errorString().toStdString(),
                          folder);
     written += size;
-    if (written - written_back >= write_back_step) {
+    if (written - written_back >= write_back_step && (fd >= 0 || named)) {
         start_write_back(fd >= 0 ? fd : named->handle(), written_back, written - written_back);
         written_back = written;
     }
@@ -151,6 +171,14 @@ bool song_file::commit(const QString &file_name)
         if (errno == EEXIST)
             return false;
         fail("cannot save " + native(target));
+    }
+#elif defined(Q_OS_WIN)
+    if (system_file) {
+        try {
+            return system_file->commit(file_name.toStdWString());
+        } catch (const win32_file_error &failure) {
+            throw disk_error(failure.what(), folder);
+        }
     }
 #endif
     if (!named->flush())

@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 class QTemporaryFile;
+#if defined(Q_OS_WIN)
+class win32_song_file;
+#endif
 
 // A folder or file of the run could not be made or written.
 class disk_error : public std::runtime_error {
@@ -27,7 +30,8 @@ void sync_folder(const QString &path);
 
 // A song being written into its folder as it arrives. It has no name there until commit(), so
 // a failure, a crash or a kill leaves nothing under the song's name, and where the system can
-// make a file without a name (O_TMPFILE), nothing in the folder at all.
+// make a file without a name (O_TMPFILE), nothing in the folder at all. On Windows the system
+// deletes the unfinished file itself when the process ends, however it ends.
 class song_file {
 public:
     enum class unnamed { when_possible, never };
@@ -49,6 +53,9 @@ private:
     QString folder;
     int fd = -1; // the unnamed file, or -1
     std::unique_ptr<QTemporaryFile> named;
+#if defined(Q_OS_WIN)
+    std::unique_ptr<win32_song_file> system_file;
+#endif
     qint64 written = 0;
     qint64 written_back = 0; // bytes whose write-back to the disk has been started
 
