@@ -8,7 +8,7 @@ build="$(realpath -m -- "${1:-$(dirname "$0")/../build}")"
 cd "$(dirname "$0")/.."
 
 source scripts/install_missing.sh
-install_missing clang-tidy-14 clang-format
+install_missing clang-tidy-14 clang-format git # git lists the sources
 bash scripts/dev.sh build "$build"
 
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
