@@ -10,15 +10,15 @@ cd "$(dirname "$0")/.."
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
-    librsvg2-bin desktop-file-utils appstream dpkg-dev file
     fonts-wqy-microhei
-    curl coreutils
+    curl coreutils procps # the yardsticks curl and sync; free for the machine line
 )
 
 source scripts/install_missing.sh
 install_missing "${packages[@]}"
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
+# The benchmark lives beside the tests, so those are configured; the package is not.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMELVORAN_PACKAGING=OFF
 cmake --build build-bench -j"$(nproc)" --target melvoran_bench
 
 # The machine and the code the figures belong to.

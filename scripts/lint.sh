@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # clang-format and clang-tidy over the project's own sources (not moc output), failing on any
-# finding.
+# finding. clang-tidy reads the compile commands of the build tree given (build/ by default,
+# relative to where the script is called from or absolute), which is built first: the tests
+# include the .moc files the build generates.
 set -euo pipefail
+build="$(realpath -m -- "${1:-$(dirname "$0")/../build}")"
 cd "$(dirname "$0")/.."
-build="${1:-build}"
-if ! command -v run-clang-tidy-14 >/dev/null || ! command -v clang-format >/dev/null; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-tidy-14 clang-format
-fi
+
+source scripts/install_missing.sh
+install_missing clang-tidy-14 clang-format git # git lists the sources
+bash scripts/dev.sh build "$build"
+
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 run-clang-tidy-14 -p "$build" -quiet -j"$(nproc)" '^((?!_autogen/).)*$'

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Builds the .deb from an existing build tree, installs it, and starts the installed program
-# once, offscreen: it must come up and keep running until stopped.
+# Builds the .deb from the build tree given (build/ by default, relative to where the script is
+# called from or absolute), building the tree first, installs it, and starts the installed program
+# once, offscreen: it must come up and keep running until stopped. The package is removed again.
 set -euo pipefail
+build="$(realpath -m -- "${1:-$(dirname "$0")/../build}")"
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+
+# cpack, dpkg-shlibdeps (for Depends), file and strip; the build's own come with dev.sh.
+packages=(cmake dpkg-dev file binutils)
+source scripts/install_missing.sh
+install_missing "${packages[@]}"
+bash scripts/dev.sh build "$build"
 
 (cd "$build" && cpack -G DEB)
-deb=$(ls "$build"/melvoran_*.deb)
+deb="$(ls -t "$build"/melvoran_*.deb | head -n 1)" # the one just made, should older ones lie there
 dpkg-deb -f "$deb" Depends Recommends
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb"
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb"
+trap 'as_root dpkg -r melvoran >/dev/null' EXIT
 
 test -f /usr/share/applications/io.github.melvoran.Melvoran.desktop
 test -f /usr/share/metainfo/io.github.melvoran.Melvoran.metainfo.xml
@@ -18,7 +26,6 @@ scratch=$(mktemp -d)
 status=0
 (cd "$scratch" && QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/melvoran) || status=$?
 rm -rf "$scratch"
-dpkg -r melvoran >/dev/null
 if [[ $status -ne 124 ]]; then
     echo "the installed program exited with status $status instead of running" >&2
     exit 1

@@ -25,6 +25,32 @@ QString url(const fake_service &service, const char *path)
     return service.endpoint().origin() + QString::fromLatin1(path);
 }
 
+// A plain HTTP service on 127.0.0.1 serving /audio, as a content delivery network may serve a
+// song's audio.
+struct plain_service {
+    explicit plain_service(httplib::Server::Handler handler)
+    {
+        http.Get("/audio", std::move(handler));
+        port = http.bind_to_any_port("127.0.0.1");
+        if (port <= 0)
+            throw std::runtime_error("plain service: cannot bind");
+        serving = std::thread([this] { http.listen_after_bind(); });
+        while (!http.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~plain_service()
+    {
+        http.stop();
+        serving.join();
+    }
+    plain_service(const plain_service &) = delete;
+    plain_service &operator=(const plain_service &) = delete;
+
+    httplib::Server http;
+    int port = -1;
+    std::thread serving;
+};
+
 } // namespace
 
 class http_client_test : public QObject {
@@ -84,6 +110,42 @@ private slots:
         const http_reply reply = client.get(url(service, "/from"), redirects::https_only);
         QCOMPARE(reply.status, 200L);
         QCOMPARE(reply.body, QByteArray("there"));
+    }
+
+    void redirect_to_plain_http_data()
+    {
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("audio: followed") << true;
+        QTest::newRow("lookups: refused") << false;
+    }
+
+    void redirect_to_plain_http()
+    {
+        QFETCH(bool, allowed);
+
+        std::atomic<int> plain_requests = 0;
+        plain_service plain([&](const httplib::Request &, httplib::Response &response) {
+            ++plain_requests;
+            response.set_content("plain bytes", "audio/mpeg");
+        });
+        fake_service service;
+        const std::string target = "http://127.0.0.1:" + std::to_string(plain.port) + "/audio";
+        service.server().Get("/start", [&](const httplib::Request &, httplib::Response &response) {
+            response.set_redirect(target, 302);
+        });
+        http_client client = client_for_tests();
+
+        if (!allowed) {
+            QVERIFY_THROWS_EXCEPTION(transfer_error,
+                                     client.get(url(service, "/start"), redirects::https_only));
+            QCOMPARE(plain_requests.load(), 0);
+            return;
+        }
+        const http_reply reply = client.get(url(service, "/start"), redirects::http_or_https);
+        QCOMPARE(reply.status, 200L);
+        QCOMPARE(reply.content_type, u"audio/mpeg"_qs);
+        QCOMPARE(reply.body, QByteArray("plain bytes"));
+        QCOMPARE(plain_requests.load(), 1);
     }
 
     void refused_transfers_data()
