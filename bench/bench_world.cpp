@@ -20,8 +20,8 @@ std::vector<qint64> single_songs(const settings &config)
 
 bench_world::bench_world(const settings &config_, QString work_folder)
     : config(config_)
-    , playlist_songs{QStringLiteral("bench"), 1, config.songs, config.song_bytes}
-    , small_songs{QStringLiteral("small"), 10'000'001, config.small_songs, config.small_bytes}
+    , playlist_songs{QStringLiteral("101"), 1, config.songs, config.song_bytes}
+    , small_songs{QStringLiteral("102"), 10'000'001, config.small_songs, config.small_bytes}
     , service(audio, {playlist_songs, small_songs}, single_songs(config), config.tracks)
     , app(service.endpoints())
     , work(std::move(work_folder))

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// A playlist of songs of one size, its creator named like the playlist: the ids the resolver
-// serves them under, the music service's answer and where a run saves them.
+// A playlist of songs of one size, its creator named like the playlist (digits, as IDs are):
+// the ids the resolver serves them under, the music service's answer and where a run saves them.
 struct song_set {
     QString playlist;
     std::uint64_t first_id = 1; // the others follow it

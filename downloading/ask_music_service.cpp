@@ -10,7 +10,7 @@ namespace {
 
 std::string seconds_text(std::chrono::milliseconds wait)
 {
-    return std::to_string(static_cast<double>(wait.count()) / 1000) + " s";
+    return std::to_string(wait.count()) + " ms";
 }
 
 } // namespace

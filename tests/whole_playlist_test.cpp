@@ -1,0 +1,221 @@
+// The real music service's ways: a first reply that stops at 1,000 tracks, and refusals that ask
+// the client to wait.
+
+#include "support/app_under_test.h"
+#include "support/disk.h"
+#include "support/fake_service.h"
+#include "support/replies.h"
+#include "support/test_world.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+namespace {
+
+// "track 0001" for the first of many.
+std::string track_name(int id)
+{
+    return QStringLiteral("track %1").arg(id, 4, 10, QChar(u'0')).toStdString();
+}
+
+// The ids named in one song-detail request, as sent.
+std::vector<std::string> ids_asked(const httplib::Request &request)
+{
+    std::string list = request.get_param_value("ids");
+    std::vector<std::string> ids;
+    if (list.size() < 2)
+        return ids;
+    list = list.substr(1, list.size() - 2);
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        ids.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+    }
+    return ids;
+}
+
+} // namespace
+
+class whole_playlist_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    // 1,205 tracks, in an order unlike their ids; the first reply carries 1,000 of them, and the
+    // service names all but two of the rest.
+    void playlist_beyond_the_first_reply_is_saved_whole()
+    {
+        constexpr int count = 1205;
+        std::vector<int> order;
+        for (int i = count; i >= 1; --i)
+            order.push_back(i);
+        const std::set<int> unnamed{3, 100}; // beyond the first reply
+
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        std::string tracks = "[";
+        for (int i = 0; i < 1000; ++i)
+            tracks += std::string(i ? "," : "") + "{\"name\":\"" + track_name(order[i]) +
+                      "\",\"id\":" + std::to_string(order[i]) + "}";
+        std::string first = playlist_reply("小明", tracks + "]");
+        first.insert(first.find("\"tracks\""), "\"trackCount\":" + std::to_string(count) + ",");
+        music.server().Get("/api/playlist/detail", answer(first));
+        std::string ids = "{\"code\":200,\"playlist\":{\"trackIds\":[";
+        for (int i = 0; i < count; ++i)
+            ids += std::string(i ? "," : "") + "{\"id\":" + std::to_string(order[i]) + ",\"v\":1}";
+        music.server().Get("/api/v6/playlist/detail", answer(ids + "]}}"));
+        std::mutex lock;
+        std::vector<std::size_t> batch_sizes;
+        music.server().Get(
+            "/api/song/detail/", [&](const httplib::Request &request, httplib::Response &response) {
+                std::vector<std::string> asked = ids_asked(request);
+                {
+                    const std::lock_guard guard(lock);
+                    batch_sizes.push_back(asked.size());
+                }
+                // In an order of the service's own.
+                std::reverse(asked.begin(), asked.end());
+                std::string songs = "{\"code\":200,\"songs\":[";
+                bool any = false;
+                for (const std::string &id : asked) {
+                    if (unnamed.count(std::stoi(id)))
+                        continue;
+                    songs += std::string(any ? "," : "") + "{\"name\":\"" +
+                             track_name(std::stoi(id)) + "/Live\",\"id\":" + id + "}";
+                    any = true;
+                }
+                response.set_content(songs + "]}", "application/json");
+            });
+        serve_audio(resolver);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        std::vector<std::string> expected;
+        for (const int id : order)
+            if (!unnamed.count(id))
+                expected.push_back(std::to_string(id));
+        QCOMPARE(resolver_ids(resolver), expected);
+        QCOMPARE(batch_sizes, (std::vector<std::size_t>{205}));
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder).size(), count - 2);
+        QCOMPARE(read_file(folder + u"/track 1101.mp3"_qs),
+                 QByteArray::fromStdString(audio_for("1101")));
+        QCOMPARE(app.status()->text(), u"下载完成，2 首失败"_qs);
+    }
+
+    // No request names more than 500 ids, whatever the count claims.
+    void song_details_are_asked_in_batches()
+    {
+        test_world world(false);
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer("{\"code\":200,\"result\":{\"creator\":{\"nickname\":\"小明\"},"
+                                  "\"trackCount\":100000000,\"tracks\":[]}}"));
+        std::string ids = "{\"playlist\":{\"trackIds\":[";
+        for (int i = 1; i <= 1205; ++i)
+            ids += std::string(i > 1 ? "," : "") + "{\"id\":" + std::to_string(i) + "}";
+        music.server().Get("/api/v6/playlist/detail", answer(ids + "]}}"));
+        std::vector<std::size_t> batch_sizes;
+        music.server().Get("/api/song/detail/",
+                           [&](const httplib::Request &request, httplib::Response &response) {
+                               batch_sizes.push_back(ids_asked(request).size());
+                               response.set_content("{\"songs\":[]}", "application/json");
+                           });
+
+        app.program->get_playlist(u"77"_qs);
+
+        QCOMPARE(batch_sizes, (std::vector<std::size_t>{500, 500, 205}));
+        QVERIFY(app.program->song_list.empty());
+    }
+
+    // Asked to wait, the run waits and asks again; refused for good, it says so.
+    void refusals_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<int>("http_status");
+        QTest::addColumn<QByteArray>("refusal");
+        QTest::addColumn<QString>("status");
+        const QByteArray busy = "{\"code\":406,\"msg\":\"操作频繁，请稍候再试\"}";
+        QTest::newRow("406 twice, then served") << 2 << 200 << busy << u"下载完成"_qs;
+        QTest::newRow("405 with HTTP 405, then served")
+            << 1 << 405 << QByteArray("{\"code\":405}") << u"下载完成"_qs;
+        QTest::newRow("HTTP 429, then served")
+            << 3 << 429 << QByteArray("<html>slow down</html>") << u"下载完成"_qs;
+        QTest::newRow("406 every time")
+            << 1000 << 200 << busy << u"下载中断：音乐服务暂时拒绝了请求，请稍后再试"_qs;
+        QTest::newRow("HTTP 503 every time") << 1000 << 503 << QByteArray("busy")
+                                             << u"下载中断：音乐服务暂时拒绝了请求，请稍后再试"_qs;
+        QTest::newRow("taken for a robot")
+            << 1000 << 200 << QByteArray("{\"code\":-462,\"msg\":\"x\"}")
+            << u"下载中断：音乐服务拒绝了请求（-462）"_qs;
+    }
+
+    void refusals()
+    {
+        QFETCH(int, refusals);
+        QFETCH(int, http_status);
+        QFETCH(QByteArray, refusal);
+        QFETCH(QString, status);
+
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        std::atomic<int> asked{0};
+        music.server().Get(
+            "/api/song/detail/", [&](const httplib::Request &, httplib::Response &response) {
+                if (asked++ < refusals) {
+                    response.status = http_status;
+                    response.set_content(refusal.toStdString(), "application/json");
+                } else {
+                    response.set_content("{\"code\":200,\"songs\":[{\"name\":\"晴天\"}]}",
+                                         "application/json");
+                }
+            });
+        serve_audio(resolver);
+
+        app.start_with(app.song_entry(), u"5"_qs);
+
+        QCOMPARE(app.status()->text(), status);
+        QVERIFY(app.status()->text() != u"请输入有效的歌单ID或歌曲ID"_qs);
+        const bool served = status == u"下载完成"_qs;
+        QCOMPARE(listing(here.save_folder()), served ? QStringList{u"晴天.mp3"_qs} : QStringList());
+        // Once, and four times more at most; a code of its own is not asked again.
+        const int expected_asks = served ? refusals + 1 : refusal.contains("-462") ? 1 : 5;
+        QCOMPARE(asked.load(), expected_asks);
+        QCOMPARE(app.button()->text(), u"开始"_qs);
+    }
+
+    // A connection reset before the reply may be gone a moment later.
+    void transient_fault_is_tried_again()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/song/detail/", answer("{\"songs\":[{\"name\":\"晴天\"}]}"));
+        std::atomic<int> asked{0};
+        resolver.server().Get(
+            "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
+                if (asked++ == 0) {
+                    response.status = 502;
+                    response.set_content("bad gateway", "text/plain");
+                    return;
+                }
+                response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+            });
+
+        app.start_with(app.song_entry(), u"5"_qs);
+
+        QCOMPARE(asked.load(), 2);
+        QCOMPARE(read_file(here.save_folder() + u"/晴天.mp3"_qs),
+                 QByteArray::fromStdString(audio_for("5")));
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+    }
+};
+
+QTEST_MAIN(whole_playlist_test)
+#include "whole_playlist_test.moc"
