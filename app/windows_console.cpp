@@ -1,12 +1,6 @@
 #include "app/windows_console.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "downloading/windows_api.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,12 +1,6 @@
 #include "downloading/win32_file_error.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "downloading/windows_api.h"
 
 #include <array>
 
