@@ -37,22 +37,24 @@ QJsonDocument couldmusic::ask_music_service(const QString &query)
         } else {
             document = parse_json_reply(reply.body);
             code = read_service_code(document);
-            if (code == 405 || code == 406)
+            if (code && (*code == 405 || *code == 406))
                 asked = "code " + std::to_string(*code);
         }
         if (asked.empty()) {
             // 404 is the service's word for an ID it does not know: the lookups say so.
-            if (code && *code != 200 && *code != 404)
-                throw service_refusal("the music service refused GET " + address + " with code " +
-                                          std::to_string(*code),
-                                      code);
+            if (code && *code != 200 && *code != 404) {
+                std::string what = "the music service refused GET " + address;
+                what += " with code " + std::to_string(*code);
+                throw service_refusal(what, code);
+            }
             return document;
         }
 
-        if (refused >= endpoints.refusal_waits.size())
-            throw service_refusal("the music service still asks to wait (" + asked + ") after " +
-                                      std::to_string(refused + 1) + " tries of GET " + address,
-                                  std::nullopt);
+        if (refused >= endpoints.refusal_waits.size()) {
+            std::string what = "the music service still asks to wait (" + asked + ")";
+            what += " after " + std::to_string(refused + 1) + " tries of GET " + address;
+            throw service_refusal(what, std::nullopt);
+        }
         std::chrono::milliseconds wait = endpoints.refusal_waits[refused];
         if (reply.retry_after >= 0)
             wait = std::min<std::chrono::milliseconds>(std::chrono::seconds(reply.retry_after),

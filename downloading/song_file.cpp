@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -69,8 +70,8 @@ void sync_folder(const QString &path)
 #endif
 }
 
-song_file::song_file(const QString &folder_, unnamed mode)
-    : folder(folder_)
+song_file::song_file(QString folder_, unnamed mode)
+    : folder(std::move(folder_))
 {
 #if defined(O_TMPFILE)
     if (mode == unnamed::when_possible) {

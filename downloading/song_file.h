@@ -36,7 +36,7 @@ class song_file {
 public:
     enum class unnamed { when_possible, never };
 
-    explicit song_file(const QString &folder, unnamed mode = unnamed::when_possible);
+    explicit song_file(QString folder, unnamed mode = unnamed::when_possible);
     ~song_file();
     song_file(const song_file &) = delete;
     song_file &operator=(const song_file &) = delete;

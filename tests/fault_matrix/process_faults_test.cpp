@@ -208,8 +208,9 @@ private slots:
         const qint64 peak_kib = err.mid(at).split(' ').at(2).toLongLong();
         std::cerr << "peak resident of the window: " << peak_kib << " KiB, reply " << bomb.size()
                   << " bytes compressed\n";
-        // The 64 MiB that the limit lets in, and the program: far from the 10 GiB unbounded.
-        QVERIFY2(peak_kib < 512 * 1024, QByteArray::number(peak_kib));
+        // The 64 MiB that the limit lets in and the program, a sanitizer's overhead included: far
+        // from the 10 GiB the whole reply took.
+        QVERIFY2(peak_kib < 2 * 1024 * 1024, QByteArray::number(peak_kib));
         // Stopped at the lookup: no folder made, no song asked for.
         QVERIFY(tree(here.path()).isEmpty());
         QVERIFY(resolver.requests().empty());
