@@ -22,7 +22,14 @@ public:
     bench_services(const generated_audio &audio, const std::vector<song_set> &sets,
                    const std::vector<qint64> &single_songs, int tracks);
 
-    services endpoints() const { return test_services(music, resolver); }
+    // The largest playlist of figure 5 (200,000 tracks, 72 MiB) is beyond a lookup's limit,
+    // which is not what that figure measures.
+    services endpoints() const
+    {
+        services s = test_services(music, resolver);
+        s.max_lookup_size = qint64{1} << 30;
+        return s;
+    }
     QString audio_url(std::uint64_t song) const;
     const std::string &playlist(const QString &id) const { return playlists.at(id.toStdString()); }
     std::size_t resolver_requests() const { return resolver.requests().size(); }

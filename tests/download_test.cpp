@@ -349,13 +349,14 @@ private slots:
                     response.set_content(audio_for("2"), "audio/mpeg");
                     return;
                 }
-                response.set_content_provider(
-                    3 * 100000, "audio/mpeg", [](size_t offset, size_t, httplib::DataSink &sink) {
-                        if (offset > 0)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                        const std::string piece(100000, 'x');
-                        return sink.write(piece.data(), piece.size());
-                    });
+                response.set_content_provider(std::size_t{3} * 100000, "audio/mpeg",
+                                              [](size_t offset, size_t, httplib::DataSink &sink) {
+                                                  if (offset > 0)
+                                                      std::this_thread::sleep_for(
+                                                          std::chrono::milliseconds(300));
+                                                  const std::string piece(100000, 'x');
+                                                  return sink.write(piece.data(), piece.size());
+                                              });
             });
 
         // What the window shows at every event pump while the run goes on.

@@ -226,8 +226,8 @@ private slots:
         fake_service service;
         service.server().Get("/song", answer("bytes", "audio/mpeg"));
         struct unable_to_reserve : reply_sink {
-            void begin(const reply_head &) override { throw std::bad_alloc(); }
-            void take(const char *, std::size_t) override {}
+            void begin(const reply_head & /*head*/) override { throw std::bad_alloc(); }
+            void take(const char * /*data*/, std::size_t /*size*/) override {}
         } sink;
         http_client client = client_for_tests();
 

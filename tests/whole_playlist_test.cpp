@@ -18,6 +18,10 @@
 #include <mutex>
 #include <set>
 
+// moc stops reading a file at raw string literals such as the JSON pieces below, and then finds
+// no test class, so they stay escaped.
+// NOLINTBEGIN(modernize-raw-string-literal)
+
 namespace {
 
 // "track 0001" for the first of many.
@@ -85,7 +89,7 @@ private slots:
                 std::string songs = "{\"code\":200,\"songs\":[";
                 bool any = false;
                 for (const std::string &id : asked) {
-                    if (unnamed.count(std::stoi(id)))
+                    if (unnamed.contains(std::stoi(id)))
                         continue;
                     songs += std::string(any ? "," : "") + "{\"name\":\"" +
                              track_name(std::stoi(id)) + "/Live\",\"id\":" + id + "}";
@@ -99,7 +103,7 @@ private slots:
 
         std::vector<std::string> expected;
         for (const int id : order)
-            if (!unnamed.count(id))
+            if (!unnamed.contains(id))
                 expected.push_back(std::to_string(id));
         QCOMPARE(resolver_ids(resolver), expected);
         QCOMPARE(batch_sizes, (std::vector<std::size_t>{205}));
@@ -216,6 +220,8 @@ private slots:
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
     }
 };
+
+// NOLINTEND(modernize-raw-string-literal)
 
 QTEST_MAIN(whole_playlist_test)
 #include "whole_playlist_test.moc"

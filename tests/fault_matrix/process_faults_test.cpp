@@ -210,7 +210,7 @@ private slots:
                   << " bytes compressed\n";
         // The 64 MiB that the limit lets in and the program, a sanitizer's overhead included: far
         // from the 10 GiB the whole reply took.
-        QVERIFY2(peak_kib < 2 * 1024 * 1024, QByteArray::number(peak_kib));
+        QVERIFY2(peak_kib < qint64{2} * 1024 * 1024, QByteArray::number(peak_kib));
         // Stopped at the lookup: no folder made, no song asked for.
         QVERIFY(tree(here.path()).isEmpty());
         QVERIFY(resolver.requests().empty());
