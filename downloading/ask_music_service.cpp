@@ -1,16 +1,22 @@
 #include "downloading/couldmusic.h"
 #include "downloading/reply_reading.h"
 #include "downloading/service_refusal.h"
+#include "downloading/stderr_line.h"
 #include "downloading/tried_again.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace {
 
 std::string seconds_text(std::chrono::milliseconds wait)
 {
     return std::to_string(wait.count()) + " ms";
+}
+
+// Server errors that are gone a moment later; 503 is the service asking to wait.
+bool is_unavailable(long status)
+{
+    return status == 500 || status == 502 || status == 504;
 }
 
 } // namespace
@@ -21,12 +27,16 @@ QJsonDocument couldmusic::ask_music_service(const QString &query)
     const std::string address = url.toStdString();
     for (std::size_t refused = 0;; ++refused) {
         const http_reply reply = tried_again(
-            service_kind::music, endpoints.transient_waits,
-            [this](std::chrono::milliseconds wait) { wait_for(wait); },
+            service_kind::music, address, endpoints.transient_waits,
+            [this](std::chrono::milliseconds wait) { wait_for(wait); }, is_unavailable,
             [&] {
                 return session().get(url, redirects::https_only,
                                      [this](qint64, qint64) { keep_window_alive(); });
             });
+        if (is_unavailable(reply.status))
+            throw service_unavailable("the music service still answers status " +
+                                          std::to_string(reply.status) + " to GET " + address,
+                                      reply.status);
 
         // Asked to wait by the HTTP status, or by the service's own code in a JSON reply.
         std::string asked;
@@ -59,8 +69,8 @@ QJsonDocument couldmusic::ask_music_service(const QString &query)
         if (reply.retry_after >= 0)
             wait = std::min<std::chrono::milliseconds>(std::chrono::seconds(reply.retry_after),
                                                        endpoints.max_retry_after);
-        std::cerr << "melvoran: the music service asks to wait (" << asked << "); asking again in "
-                  << seconds_text(wait) << '\n';
+        stderr_line("the music service asks to wait (" + asked + "); asking again in " +
+                    seconds_text(wait));
         wait_for(wait);
     }
 }

@@ -12,6 +12,7 @@ void bound_text::bind(QLineEdit *widget)
     entry = widget;
     button = nullptr;
     widget->setText(text);
+    widget->setToolTip(tip);
 }
 
 void bound_text::bind(QAbstractButton *widget)
@@ -19,6 +20,7 @@ void bound_text::bind(QAbstractButton *widget)
     button = widget;
     entry = nullptr;
     widget->setText(text);
+    widget->setToolTip(tip);
 }
 
 QString bound_text::get() const
@@ -37,4 +39,13 @@ void bound_text::set(const QString &value)
         entry->setText(value);
     else if (button)
         button->setText(value);
+}
+
+void bound_text::set_tip(const QString &value)
+{
+    tip = value;
+    if (entry)
+        entry->setToolTip(value);
+    else if (button)
+        button->setToolTip(value);
 }

@@ -17,9 +17,12 @@ public:
 
     QString get() const;
     void set(const QString &value);
+    // What the widget shows when the pointer rests on it; empty for nothing.
+    void set_tip(const QString &value);
 
 private:
     QString text;
+    QString tip;
     QPointer<QLineEdit> entry;
     QPointer<QAbstractButton> button;
 };

@@ -2,13 +2,13 @@
 #include "downloading/playlist_track_ids.h"
 #include "downloading/reply_reading.h"
 #include "downloading/service_query.h"
+#include "downloading/stderr_line.h"
 
 #include <QSet>
 
-#include <iostream>
-
 void couldmusic::complete_playlist(const QString &playlist_id_text, const song_list_map &carried)
 {
+    const std::string playlist = "playlist " + playlist_id_text.toStdString();
     // Every track in the playlist's order; a reply that lies about them stops the run.
     const std::vector<QString> ids =
         read_track_ids(ask_music_service(playlist_track_ids_query(playlist_id_text)));
@@ -30,27 +30,27 @@ void couldmusic::complete_playlist(const QString &playlist_id_text, const song_l
             for (auto it = found.cbegin(); it != found.cend(); ++it)
                 if (asked.contains(it.key()))
                     names.insert(it.key(), it.value());
-        } catch (const not_json_error &failure) {
-            std::cerr << "melvoran: playlist " << playlist_id_text.toStdString()
-                      << ": song names not usable: " << failure.what() << '\n';
-        } catch (const reply_field_error &failure) {
-            std::cerr << "melvoran: playlist " << playlist_id_text.toStdString()
-                      << ": song names not usable: " << failure.what() << '\n';
+        } catch (const unusable_reply &failure) {
+            stderr_line(playlist + ": song names not usable: " + failure.what());
         }
     }
 
-    int nameless = 0;
+    // A track listed twice is one song, and fails once.
+    QSet<QString> nameless;
     for (const QString &id : ids) {
         const auto name = names.constFind(id);
-        if (name == names.constEnd())
-            ++nameless;
-        else
+        if (name != names.constEnd())
             song_list.store(*name, id);
+        else if (!nameless.contains(id)) {
+            nameless.insert(id);
+            failures.push_back(
+                {QStringLiteral("歌曲 ") + id, QStringLiteral("音乐服务没有给出歌名")});
+        }
     }
-    if (nameless > 0) {
-        failed_songs += nameless;
-        std::cerr << "melvoran: playlist " << playlist_id_text.toStdString()
-                  << ": the music service named no song for " << nameless << " of its "
-                  << ids.size() << " tracks; they count as failed\n";
+    if (!nameless.isEmpty()) {
+        song_name.set_tip(failure_tip(failures));
+        stderr_line(playlist + ": the music service named no song for " +
+                    std::to_string(nameless.size()) + " of its " + std::to_string(ids.size()) +
+                    " tracks; they count as failed");
     }
 }

@@ -1,4 +1,6 @@
 #include "downloading/couldmusic.h"
+#include "downloading/invalid_id_message.h"
+#include "downloading/stderr_line.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +45,12 @@ void couldmusic::keep_window_alive()
     if (window_closed())
         throw run_ended("window closed, run ended during song " + std::to_string(index) + " of " +
                         std::to_string(song_list.size()));
+}
+
+void couldmusic::show_invalid_id(const std::string &looked_up, const std::exception &failure)
+{
+    stderr_line(looked_up + " not usable: " + failure.what());
+    song_name.set(invalid_id_message);
 }
 
 void couldmusic::wait_for(std::chrono::milliseconds duration)

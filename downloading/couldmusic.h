@@ -3,6 +3,7 @@
 #include "downloading/bound_text.h"
 #include "downloading/http_client.h"
 #include "downloading/services.h"
+#include "downloading/song_failure.h"
 #include "downloading/song_list.h"
 
 #include <QGraphicsRectItem>
@@ -15,6 +16,8 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 // The user ended the run by closing the window: not a failure.
 class run_ended : public std::runtime_error {
@@ -54,19 +57,31 @@ private:
     // One client per run, so the run's requests share their connections.
     std::optional<http_client> client;
     bool running = false;
+    // A start pressed during the run, carried out when it has ended.
+    bool start_asked = false;
     bool window_shown = false;
-    // Songs of this run whose resolver answer was not audio.
-    int failed_songs = 0;
+    // What the entries held when the run began: what is typed meanwhile is not the run's to clear.
+    QString started_playlist_text;
+    QString started_song_text;
+    // Songs of this run that were not saved, in the order they failed.
+    std::vector<song_failure> failures;
 
+    // One run, from the entries' texts to its reset.
+    void run_once();
+    // A lookup's reply lacks what it reads: the status field says so, stderr says why.
+    void show_invalid_id(const std::string &looked_up, const std::exception &failure);
     http_client &session();
     // A lookup's reply, with transient faults tried again and the service's requests to wait
     // waited out. Throws service_refusal when it refuses.
     QJsonDocument ask_music_service(const QString &query);
     // The tracks of a playlist beyond those its first reply carried, in the playlist's order.
     void complete_playlist(const QString &playlist_id_text, const song_list_map &carried);
-    // Fetches one song into save_path under the file name; counts it failed when the answer is
-    // not a song.
+    // Fetches one song into save_path under the file name. A fault of this song alone counts it
+    // failed; one that every song would meet stops the run.
     void fetch_song(const QString &id, const QString &file_name);
+    // Counts a song failed: its reason for the user in the status field's tooltip, the full one
+    // on stderr.
+    void fail_song(const QString &name, const QString &reason, const std::string &full_reason);
     QString audio_address(const QString &id) const;
     // Keeps the window alive for that long.
     void wait_for(std::chrono::milliseconds duration);

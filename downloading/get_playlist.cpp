@@ -1,5 +1,4 @@
 #include "downloading/couldmusic.h"
-#include "downloading/invalid_id_message.h"
 #include "downloading/path_safe_name.h"
 #include "downloading/playlist_track_ids.h"
 #include "downloading/reply_reading.h"
@@ -10,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <iostream>
 #include <utility>
 
 void couldmusic::get_playlist(const QString &playlist_id_text)
@@ -26,9 +24,7 @@ void couldmusic::get_playlist(const QString &playlist_id_text)
         if (!QFileInfo(save_path).isDir())
             make_folder(save_path);
     } catch (const std::exception &failure) {
-        std::cerr << "melvoran: playlist " << playlist_id_text.toStdString()
-                  << " not usable: " << failure.what() << '\n';
-        song_name.set(invalid_id_message);
+        show_invalid_id("playlist " + playlist_id_text.toStdString(), failure);
         return;
     }
 

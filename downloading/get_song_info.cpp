@@ -1,9 +1,6 @@
 #include "downloading/couldmusic.h"
-#include "downloading/invalid_id_message.h"
 #include "downloading/reply_reading.h"
 #include "downloading/service_query.h"
-
-#include <iostream>
 
 void couldmusic::get_song_info(const QString &song_id_text)
 {
@@ -16,8 +13,6 @@ void couldmusic::get_song_info(const QString &song_id_text)
         if (song_list.empty())
             throw reply_field_error("the music service knows no such song (no songs)");
     } catch (const std::exception &failure) {
-        std::cerr << "melvoran: song " << song_id_text.toStdString()
-                  << " not usable: " << failure.what() << '\n';
-        song_name.set(invalid_id_message);
+        show_invalid_id("song " + song_id_text.toStdString(), failure);
     }
 }

@@ -90,6 +90,17 @@ private:
     http_reply &reply;
 };
 
+void global_init()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw transfer_error("libcurl could not be initialised");
+    });
+}
+
+} // namespace
+
 transfer_fault fault_of(CURLcode code, bool body_begun)
 {
     switch (code) {
@@ -104,10 +115,14 @@ transfer_fault fault_of(CURLcode code, bool body_begun)
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_INVALIDCERTSTATUS:
         return transfer_fault::certificate;
+    // A broken HTTP/2 session or a garbled reply is a reset in other words. Before the reply
+    // began it is a peer we could not reach; later, a cut.
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_SSL_CONNECT_ERROR:
-        // A reset before the reply began is a peer we could not reach; later, a cut.
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_WEIRD_SERVER_REPLY:
         return body_begun ? transfer_fault::cut_off : transfer_fault::unreachable;
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
@@ -115,21 +130,13 @@ transfer_fault fault_of(CURLcode code, bool body_begun)
         return transfer_fault::cut_off;
     case CURLE_FILESIZE_EXCEEDED:
         return transfer_fault::too_large;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return transfer_fault::redirect;
     default:
         return transfer_fault::other;
     }
 }
-
-void global_init()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            throw transfer_error("libcurl could not be initialised");
-    });
-}
-
-} // namespace
 
 template <typename T> void http_client::set(CURLoption option, T value)
 {
@@ -203,7 +210,12 @@ reply_head http_client::get(const QString &url, redirects allowed, reply_sink &i
     error_text.front() = '\0';
 
     const auto failed = [&](const std::string &reason, transfer_fault fault) {
-        return transfer_error("GET " + address + " failed: " + reason, fault);
+        transfer_error failure("GET " + address + " failed: " + reason, fault);
+        long followed = 0;
+        failure.redirected =
+            curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_COUNT, &followed) == CURLE_OK &&
+            followed > 0;
+        return failure;
     };
     if (const CURLMcode added = curl_multi_add_handle(multi.get(), handle.get()); added != CURLM_OK)
         throw failed(curl_multi_strerror(added), transfer_fault::other);

@@ -20,6 +20,7 @@ enum class transfer_fault {
     certificate, // the peer's certificate or host name was refused
     cut_off,     // stalled, broken off or reset in the middle of the reply
     too_large,   // beyond the limit of what the request may bring
+    redirect,    // a redirect loop, or one to a scheme the request may not take
     other,
 };
 
@@ -36,7 +37,12 @@ public:
     }
     transfer_fault fault;
     service_kind service = service_kind::audio; // set by whoever sent the request
+    // Whether it failed at an address a redirect led to, not at the request's own host.
+    bool redirected = false;
 };
+
+// What a failed libcurl transfer means, given whether the final reply's body had begun.
+transfer_fault fault_of(CURLcode code, bool body_begun);
 
 // The status line and declared type of the final reply, known before its first body byte.
 struct reply_head {

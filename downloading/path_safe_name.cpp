@@ -99,12 +99,11 @@ bool is_reserved_device(const QString &name)
            digit == u'\u00b3';
 }
 
-// Trailing dots and spaces, the empty name and the device names, after the length cut.
+// The empty stem, trailing dots and spaces and the device names, after the length cut.
 QString finish(const QString &stem, const QString &suffix)
 {
-    QString component = replace_trailing_dots_and_spaces(stem + suffix);
-    if (component.isEmpty())
-        component = substitute;
+    QString component =
+        replace_trailing_dots_and_spaces((stem.isEmpty() ? QString(substitute) : stem) + suffix);
     if (is_reserved_device(component))
         component.prepend(substitute);
     return component;
@@ -127,7 +126,9 @@ QString path_safe_name(const QString &name)
     return safe_component(name, QString());
 }
 
-QString song_file_name(const QString &name)
+QString song_file_name(const QString &name, int copy)
 {
-    return safe_component(name, QStringLiteral(".mp3"));
+    const QString suffix =
+        copy > 1 ? QStringLiteral(" (%1).mp3").arg(copy) : QStringLiteral(".mp3");
+    return safe_component(name, suffix);
 }

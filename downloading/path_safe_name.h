@@ -9,5 +9,6 @@
 // A folder name (a playlist creator's nickname); the empty name becomes "_".
 QString path_safe_name(const QString &name);
 
-// A song's file name: the name made safe, then ".mp3". The empty name gives ".mp3".
-QString song_file_name(const QString &name);
+// A song's file name: the name made safe, then ".mp3", or for a later copy of a name " (2).mp3",
+// " (3).mp3", …. The empty name gives "_.mp3", never the hidden ".mp3".
+QString song_file_name(const QString &name, int copy = 1);

@@ -10,16 +10,22 @@
 #include <optional>
 #include <stdexcept>
 
-// The reply is not JSON at all: the service did not answer as the music API does.
-class not_json_error : public std::runtime_error {
+// A reply of the music service that the program cannot use.
+class unusable_reply : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// A field the lookup reads is missing or of the wrong kind.
-class reply_field_error : public std::runtime_error {
+// The reply is not JSON at all: the service did not answer as the music API does.
+class not_json_error : public unusable_reply {
 public:
-    using std::runtime_error::runtime_error;
+    using unusable_reply::unusable_reply;
+};
+
+// A field the lookup reads is missing or of the wrong kind.
+class reply_field_error : public unusable_reply {
+public:
+    using unusable_reply::unusable_reply;
 };
 
 QJsonDocument parse_json_reply(const QByteArray &body);

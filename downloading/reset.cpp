@@ -2,8 +2,11 @@
 
 void couldmusic::reset()
 {
-    song_id.set(QString());
-    playlist_id.set(QString());
+    // An entry changed during the run holds the user's next ID: only the run's own is cleared.
+    if (song_id.get() == started_song_text)
+        song_id.set(QString());
+    if (playlist_id.get() == started_playlist_text)
+        playlist_id.set(QString());
     song_list.clear();
     var.set(QStringLiteral("开始"));
     index = 0;

@@ -1,26 +1,36 @@
 #include "downloading/couldmusic.h"
 #include "downloading/invalid_id_message.h"
 #include "downloading/song_file.h"
+#include "downloading/stderr_line.h"
 #include "downloading/stop_message.h"
 #include "downloading/typed_id.h"
 
 #include <QFileInfo>
 
-#include <iostream>
-
 void couldmusic::run()
 {
-    // The event pump during a run delivers clicks and Return presses; the state serves one run.
-    if (running)
+    // The event pump during a run delivers clicks and Return presses. The state serves one run,
+    // so such a start waits for the run in hand and then takes what the entries hold.
+    if (running) {
+        start_asked = true;
         return;
+    }
+    do {
+        start_asked = false;
+        run_once();
+    } while (start_asked && !window_closed() &&
+             (!playlist_id.get().isEmpty() || !song_id.get().isEmpty()));
+}
 
-    const QString playlist_text = playlist_id.get();
-    const QString song_text = song_id.get();
+void couldmusic::run_once()
+{
+    started_playlist_text = playlist_id.get();
+    started_song_text = song_id.get();
     // The playlist entry wins; a link decides for itself what it is.
     const std::optional<typed_id> typed =
-        !playlist_text.isEmpty() ? read_typed_id(playlist_text, id_kind::playlist)
-        : !song_text.isEmpty()   ? read_typed_id(song_text, id_kind::song)
-                                 : std::nullopt;
+        !started_playlist_text.isEmpty() ? read_typed_id(started_playlist_text, id_kind::playlist)
+        : !started_song_text.isEmpty()   ? read_typed_id(started_song_text, id_kind::song)
+                                         : std::nullopt;
     if (!typed) {
         // Nothing asked of the service: what is typed stays, to be mended.
         song_name.set(invalid_id_message);
@@ -29,7 +39,8 @@ void couldmusic::run()
 
     running = true;
     window_shown = root->isVisible();
-    failed_songs = 0;
+    failures.clear();
+    song_name.set_tip(QString());
     try {
         if (typed->kind == id_kind::playlist)
             get_playlist(typed->id);
@@ -39,12 +50,12 @@ void couldmusic::run()
             make_folder(save_path);
         download();
     } catch (const run_ended &ended) {
-        std::cerr << "melvoran: " << ended.what() << '\n';
+        stderr_line(ended.what());
     } catch (const std::exception &failure) {
-        std::cerr << "melvoran: run stopped: " << failure.what() << '\n';
+        stderr_line(std::string("run stopped: ") + failure.what());
         song_name.set(stop_message(failure));
     } catch (...) {
-        std::cerr << "melvoran: run stopped: unknown failure\n";
+        stderr_line("run stopped: unknown failure");
         song_name.set(QStringLiteral("下载中断：未知错误"));
     }
     client.reset();

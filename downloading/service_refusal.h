@@ -16,3 +16,14 @@ public:
     }
     std::optional<qint64> code; // none: it only asked to wait
 };
+
+// The music service kept answering with a server error (500, 502, 504), tried again each time.
+class service_unavailable : public std::runtime_error {
+public:
+    service_unavailable(const std::string &what, long status)
+        : std::runtime_error(what)
+        , status(status)
+    {
+    }
+    long status;
+};

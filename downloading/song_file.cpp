@@ -49,6 +49,19 @@ bool sync_data(int fd)
 #endif
 }
 
+#if defined(Q_OS_WIN)
+// A failure of the system's file calls is the run's failure to write in that folder.
+template <typename call_function>
+auto as_disk_error(const QString &folder, const call_function &call)
+{
+    try {
+        return call();
+    } catch (const win32_file_error &failure) {
+        throw disk_error(failure.what(), folder);
+    }
+}
+#endif
+
 } // namespace
 
 void make_folder(const QString &path)
@@ -84,13 +97,11 @@ song_file::song_file(QString folder_, unnamed mode)
     }
 #elif defined(Q_OS_WIN)
     (void)mode;
-    try {
-        system_file = std::make_unique<win32_song_file>(
+    system_file = as_disk_error(folder, [&] {
+        return std::make_unique<win32_song_file>(
             QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()).toStdWString());
-        return;
-    } catch (const win32_file_error &failure) {
-        throw disk_error(failure.what(), folder);
-    }
+    });
+    return;
 #else
     (void)mode;
 #endif
@@ -131,13 +142,8 @@ void song_file::write(const char *data, qint64 size)
     }
 #endif
 #if defined(Q_OS_WIN)
-    if (system_file) {
-        try {
-            system_file->write(data, static_cast<std::size_t>(size));
-        } catch (const win32_file_error &failure) {
-            throw disk_error(failure.what(), folder);
-        }
-    }
+    if (system_file)
+        as_disk_error(folder, [&] { system_file->write(data, static_cast<std::size_t>(size)); });
 #endif
     if (named && named->write(data, size) != size)
         throw disk_error("cannot write " + native(named->fileName()) + ": " +
@@ -174,13 +180,8 @@ bool song_file::commit(const QString &file_name)
         fail("cannot save " + native(target));
     }
 #elif defined(Q_OS_WIN)
-    if (system_file) {
-        try {
-            return system_file->commit(file_name.toStdWString());
-        } catch (const win32_file_error &failure) {
-            throw disk_error(failure.what(), folder);
-        }
-    }
+    if (system_file)
+        return as_disk_error(folder, [&] { return system_file->commit(file_name.toStdWString()); });
 #endif
     if (!named->flush())
         throw disk_error(

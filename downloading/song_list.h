@@ -1,55 +1,49 @@
 #pragma once
 
-#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstddef>
 #include <utility>
 #include <vector>
 
-// Song name to the id the resolver is asked for, in insertion order. Storing a name that is
-// already there replaces its id and keeps its place. Insertion is amortised O(1), so a playlist
-// of any length costs time in proportion to its tracks.
+// The songs of a run, in download order: each distinct id once, with its name. Two songs may
+// share a name (a live and a studio take, cut to one title); each still gets its own file. An
+// id stored again is the same song and keeps its first place and name. Insertion is amortised
+// O(1), so a playlist of any length costs time in proportion to its tracks.
 class song_list_map {
 public:
-    using entry = std::pair<QString, QString>;
+    using entry = std::pair<QString, QString>; // name, id
 
-    void store(const QString &name, const QString &id)
+    // False when the id is there already.
+    bool store(const QString &name, const QString &id)
     {
-        const auto found = positions.constFind(name);
-        if (found != positions.constEnd()) {
-            entries[*found].second = id;
-            return;
-        }
-        positions.insert(name, entries.size());
+        if (ids.contains(id))
+            return false;
+        ids.insert(id);
         entries.emplace_back(name, id);
+        return true;
     }
 
     void clear()
     {
         entries.clear();
-        positions.clear();
+        ids.clear();
     }
 
     void reserve(std::size_t count)
     {
         entries.reserve(count);
-        positions.reserve(static_cast<qsizetype>(count));
+        ids.reserve(static_cast<qsizetype>(count));
     }
 
     std::size_t size() const { return entries.size(); }
     bool empty() const { return entries.empty(); }
     auto begin() const { return entries.cbegin(); }
     auto end() const { return entries.cend(); }
-
-    // The id stored for a name, or a null string.
-    QString value(const QString &name) const
-    {
-        const auto found = positions.constFind(name);
-        return found == positions.constEnd() ? QString() : entries[*found].second;
-    }
+    bool contains(const QString &id) const { return ids.contains(id); }
 
 private:
     std::vector<entry> entries;
-    QHash<QString, std::size_t> positions;
+    QSet<QString> ids;
 };

@@ -20,6 +20,8 @@ QString stop_message(const std::exception &failure)
         return stopped + (refusal->code
                               ? QStringLiteral("音乐服务拒绝了请求（%1）").arg(*refusal->code)
                               : QStringLiteral("音乐服务暂时拒绝了请求，请稍后再试"));
+    if (const auto *unavailable = dynamic_cast<const service_unavailable *>(&failure))
+        return stopped + QStringLiteral("音乐服务暂时不可用（%1）").arg(unavailable->status);
     if (const auto *transfer = dynamic_cast<const transfer_error *>(&failure)) {
         const bool music = transfer->service == service_kind::music;
         const QString service = music ? QStringLiteral("音乐服务") : QStringLiteral("音频服务");
@@ -29,7 +31,8 @@ QString stop_message(const std::exception &failure)
         case transfer_fault::cut_off:
             return stopped + QStringLiteral("传输中断");
         case transfer_fault::too_large:
-            // A lookup's reply beyond its limit is no reply the program can read.
+        case transfer_fault::redirect:
+            // A lookup's reply beyond its limit, or redirected nowhere, is no reply to read.
             return stopped +
                    (music ? QStringLiteral("音乐服务的回复无法识别") : QStringLiteral("传输中断"));
         case transfer_fault::unreachable:
@@ -37,8 +40,7 @@ QString stop_message(const std::exception &failure)
             return stopped + QStringLiteral("无法连接") + service;
         }
     }
-    if (dynamic_cast<const not_json_error *>(&failure) ||
-        dynamic_cast<const reply_field_error *>(&failure))
+    if (dynamic_cast<const unusable_reply *>(&failure))
         return stopped + QStringLiteral("音乐服务的回复无法识别");
     if (const auto *disk = dynamic_cast<const disk_error *>(&failure))
         return stopped + QStringLiteral("无法写入 ") + shown_folder(disk->folder);

@@ -47,11 +47,7 @@ private slots:
             at_pumps.push_back(
                 {bar.right(), world.app.button()->text(), world.app.status()->text()});
         });
-        resolver.server().Get(
-            "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
-                probe.post();
-                response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
-            });
+        serve_audio(resolver, [&] { probe.post(); });
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
@@ -117,6 +113,66 @@ private slots:
         QCOMPARE(listing(folder).size(), 3);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(app.program->processbar->rect().width(), 260.0);
+    }
+
+    // Every distinct track gets a file of its own: a later song whose name is taken gets a
+    // number, the same track twice is fetched once.
+    void playlist_file_names_data()
+    {
+        QTest::addColumn<QByteArray>("tracks");
+        QTest::addColumn<QStringList>("files"); // sorted
+        QTest::addColumn<QStringList>("ids");   // fetched, in order
+        QTest::newRow("same names")
+            << QByteArray(R"([{"name":"晴天/Live","id":1},{"name":"晴天/Remix","id":2},)"
+                          R"({"name":"Intro","id":3},{"name":"Intro","id":4},)"
+                          R"({"name":"a:b","id":5},{"name":"a?b","id":6},)"
+                          R"({"name":"晴天/Live","id":1}])")
+            << QStringList{u"Intro (2).mp3"_qs, u"Intro.mp3"_qs,    u"a_b (2).mp3"_qs,
+                           u"a_b.mp3"_qs,       u"晴天 (2).mp3"_qs, u"晴天.mp3"_qs}
+            << QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"6"_qs};
+        QTest::newRow("empty names")
+            << QByteArray(R"([{"name":"/x","id":7},{"name":"","id":8}])")
+            << QStringList{u"_ (2).mp3"_qs, u"_.mp3"_qs} << QStringList{u"7"_qs, u"8"_qs};
+    }
+
+    void playlist_file_names()
+    {
+        QFETCH(QByteArray, tracks);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, ids);
+
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", tracks.toStdString())));
+        QStringList labels;
+        at_next_pump probe([&] { labels << world.app.button()->text(); });
+        serve_audio(resolver, [&] { probe.post(); });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), files);
+        QCOMPARE(resolver_id_list(resolver), ids);
+        const QString n = QString::number(ids.size());
+        QCOMPARE(labels.last(), n + u'/' + n);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        if (ids.size() == 6) {
+            QCOMPARE(read_file(folder + u"/晴天.mp3"_qs),
+                     QByteArray::fromStdString(audio_for("1")));
+            QCOMPARE(read_file(folder + u"/晴天 (2).mp3"_qs),
+                     QByteArray::fromStdString(audio_for("2")));
+            QCOMPARE(read_file(folder + u"/Intro (2).mp3"_qs),
+                     QByteArray::fromStdString(audio_for("4")));
+            QCOMPARE(read_file(folder + u"/a_b (2).mp3"_qs),
+                     QByteArray::fromStdString(audio_for("6")));
+        }
+
+        // A second run gives every song the same name again, so nothing is fetched.
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(resolver_id_list(resolver), ids);
+        QCOMPARE(listing(folder), files);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
     }
 
     void redirect_to_the_audio_is_followed()
@@ -253,6 +309,7 @@ private slots:
         QVERIFY(app.song_entry()->text().isEmpty());
     }
 
+    // A folder in the way fails that song alone, named in the status field's tooltip.
     void folder_where_a_song_file_must_be()
     {
         test_world world;
@@ -264,10 +321,11 @@ private slots:
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
-        // The first song is saved, the run stops at the second, the third is never asked for.
-        QCOMPARE(listing(folder), (QStringList{u"七里香.mp3"_qs, u"晴天.mp3"_qs}));
+        QCOMPARE(listing(folder), (QStringList{u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
         QVERIFY(QFileInfo(folder + u"/七里香.mp3"_qs).isDir());
-        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "3"}));
+        QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
+        QCOMPARE(app.status()->toolTip(), u"七里香.mp3：已有同名的文件夹或链接"_qs);
     }
 
     // With no resolver chosen, the audio comes from the music service's media address, which

@@ -148,19 +148,30 @@ private slots:
         QCOMPARE(plain_requests.load(), 1);
     }
 
+    // Each refusal is a fault of its own kind, and says whether a redirect led to it.
     void refused_transfers_data()
     {
         QTest::addColumn<QString>("cert");
-        QTest::addColumn<QString>("redirect"); // empty: answer directly
+        QTest::addColumn<QString>("redirect"); // empty: answer directly; "rogue": to such a host
         QTest::addColumn<int>("allowed");
-        QTest::newRow("unknown CA") << u"rogue_server"_qs << QString() << 0;
-        QTest::newRow("host name mismatch") << u"wrong_host"_qs << QString() << 0;
-        QTest::newRow("expired certificate") << u"expired"_qs << QString() << 0;
-        QTest::newRow("redirect to file") << u"server"_qs << u"file:///etc/passwd"_qs << 1;
-        QTest::newRow("redirect to ftp") << u"server"_qs << u"ftp://127.0.0.1/x"_qs << 1;
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("redirected");
+        const int certificate = int(transfer_fault::certificate);
+        const int redirect = int(transfer_fault::redirect);
+        QTest::newRow("unknown CA") << u"rogue_server"_qs << QString() << 0 << certificate << false;
+        QTest::newRow("host name mismatch")
+            << u"wrong_host"_qs << QString() << 0 << certificate << false;
+        QTest::newRow("expired certificate")
+            << u"expired"_qs << QString() << 0 << certificate << false;
+        QTest::newRow("redirect to a host of an unknown CA")
+            << u"server"_qs << u"rogue"_qs << 1 << certificate << true;
+        QTest::newRow("redirect to file")
+            << u"server"_qs << u"file:///etc/passwd"_qs << 1 << redirect << true;
+        QTest::newRow("redirect to ftp")
+            << u"server"_qs << u"ftp://127.0.0.1/x"_qs << 1 << redirect << true;
         QTest::newRow("redirect to http from https only")
-            << u"server"_qs << u"http://127.0.0.1:1/x"_qs << 0;
-        QTest::newRow("redirect loop") << u"server"_qs << u"/start"_qs << 1;
+            << u"server"_qs << u"http://127.0.0.1:1/x"_qs << 0 << redirect << true;
+        QTest::newRow("redirect loop") << u"server"_qs << u"/start"_qs << 1 << redirect << true;
     }
 
     void refused_transfers()
@@ -168,21 +179,58 @@ private slots:
         QFETCH(QString, cert);
         QFETCH(QString, redirect);
         QFETCH(int, allowed);
+        QFETCH(int, fault);
+        QFETCH(bool, redirected);
 
+        fake_service rogue("rogue_server");
+        rogue.server().Get("/x", answer("secret", "audio/mpeg"));
         fake_service service(cert.toLatin1().constData());
         service.server().Get("/start", [&](const httplib::Request &, httplib::Response &response) {
             if (redirect.isEmpty())
                 response.set_content("secret", "audio/mpeg");
+            else if (redirect == u"rogue")
+                response.set_redirect(url(rogue, "/x").toStdString(), 302);
             else
                 response.set_redirect(redirect.toStdString(), 302);
         });
         http_client client = client_for_tests();
 
-        QVERIFY_THROWS_EXCEPTION(
-            transfer_error, client.get(url(service, "/start"),
-                                       allowed ? redirects::http_or_https : redirects::https_only));
+        try {
+            client.get(url(service, "/start"),
+                       allowed ? redirects::http_or_https : redirects::https_only);
+            QFAIL("the transfer went through");
+        } catch (const transfer_error &failure) {
+            QCOMPARE(int(failure.fault), fault);
+            QCOMPARE(failure.redirected, redirected);
+        }
         if (redirect == u"/start")
             QCOMPARE(service.requests().size(), std::size_t{11});
+        QVERIFY(rogue.requests().empty());
+    }
+
+    // A broken HTTP/2 session or a garbled reply is a reset: a peer not reached before the
+    // reply began, a cut once it had.
+    void garbled_replies_are_resets_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("body_begun");
+        QTest::addColumn<int>("fault");
+        const int unreachable = int(transfer_fault::unreachable);
+        const int cut_off = int(transfer_fault::cut_off);
+        for (const auto &[code, name] : {std::pair{CURLE_HTTP2, "HTTP/2 error"},
+                                         std::pair{CURLE_HTTP2_STREAM, "HTTP/2 stream error"},
+                                         std::pair{CURLE_WEIRD_SERVER_REPLY, "weird reply"}}) {
+            QTest::addRow("%s before the body", name) << int(code) << false << unreachable;
+            QTest::addRow("%s in the body", name) << int(code) << true << cut_off;
+        }
+    }
+
+    void garbled_replies_are_resets()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, body_begun);
+        QFETCH(int, fault);
+        QCOMPARE(int(fault_of(CURLcode(code), body_begun)), fault);
     }
 
     void closed_port_is_refused()

@@ -52,11 +52,13 @@ private slots:
             << invalid << QStringList() << QString();
         QTest::newRow("empty tracks")
             << with_tracks("[]") << false << mine << QStringList() << u"小明"_qs;
-        QTest::newRow("cut names, duplicates, leading slash")
+        // One entry per track id: the same name twice is two songs, the same id twice is one.
+        QTest::newRow("cut names, same names, same id, leading slash")
             << with_tracks(R"([{"name":"晴天/Live","id":1},{"name":"七里香","id":2},)"
                            R"({"name":"晴天/Remix","id":3},{"name":"/intro","id":4},)"
-                           R"({"name":"a/b/c","id":5}])")
-            << false << mine << QStringList{u"晴天=3"_qs, u"七里香=2"_qs, u"=4"_qs, u"a=5"_qs}
+                           R"({"name":"a/b/c","id":5},{"name":"七里香","id":2}])")
+            << false << mine
+            << QStringList{u"晴天=1"_qs, u"七里香=2"_qs, u"晴天=3"_qs, u"=4"_qs, u"a=5"_qs}
             << u"小明"_qs;
         QTest::newRow("largest exact id in exact digits")
             << with_tracks(R"([{"name":"x","id":9007199254740991},{"name":"y","id":-5}])") << false
@@ -145,9 +147,9 @@ private slots:
         QTest::newRow("one song, name whole")
             << QByteArray(R"({"songs":[{"name":"晴天/Live"}]})") << false << before
             << QStringList{u"晴天/Live=186016"_qs};
-        QTest::newRow("two songs, the typed id each")
-            << QByteArray(R"({"songs":[{"name":"a"},{"name":"b"}]})") << false << before
-            << QStringList{u"a=186016"_qs, u"b=186016"_qs};
+        // Every song of the reply is the one typed id: it is fetched once, as the first.
+        QTest::newRow("two songs, one id") << QByteArray(R"({"songs":[{"name":"a"},{"name":"b"}]})")
+                                           << false << before << QStringList{u"a=186016"_qs};
         QTest::newRow("empty songs: no such song")
             << QByteArray(R"({"songs":[]})") << false << invalid << QStringList();
         QTest::newRow("no songs") << QByteArray(R"({"code":200})") << false << invalid

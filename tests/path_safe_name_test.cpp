@@ -118,28 +118,35 @@ private slots:
     void song_file_names_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("copy"); // 2 for the second song of that name
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << QString() << u".mp3"_qs;
-        QTest::newRow("chinese") << u"晴天"_qs << u"晴天.mp3"_qs;
-        QTest::newRow("slash") << u"AC/DC"_qs << u"AC_DC.mp3"_qs;
-        QTest::newRow("traversal") << u"../x"_qs << u".._x.mp3"_qs;
-        QTest::newRow("dot dot") << u".."_qs << u"...mp3"_qs;
-        QTest::newRow("trailing dot kept inside") << u"song."_qs << u"song..mp3"_qs;
-        QTest::newRow("reserved") << u"nul"_qs << u"_nul.mp3"_qs;
-        QTest::newRow("reserved with extension") << u"Con.x"_qs << u"_Con.x.mp3"_qs;
-        QTest::newRow("reserved, space before the extension") << u"CON "_qs << u"_CON .mp3"_qs;
-        QTest::newRow("superscript printer") << u"LPT\u00b3"_qs << u"_LPT\u00b3.mp3"_qs;
-        QTest::newRow("windows refused") << u"a<b>c:d\"e|f?g*h"_qs << u"a_b_c_d_e_f_g_h.mp3"_qs;
-        QTest::newRow("unpaired surrogate") << QString(QChar(0xd800)) << u"_.mp3"_qs;
-        QTest::newRow("leading spaces kept") << u"  x"_qs << u"  x.mp3"_qs;
-        QTest::newRow("emoji") << u"🎵"_qs << u"🎵.mp3"_qs;
+        QTest::newRow("empty, never hidden") << QString() << 1 << u"_.mp3"_qs;
+        QTest::newRow("chinese") << u"晴天"_qs << 1 << u"晴天.mp3"_qs;
+        QTest::newRow("slash") << u"AC/DC"_qs << 1 << u"AC_DC.mp3"_qs;
+        QTest::newRow("traversal") << u"../x"_qs << 1 << u".._x.mp3"_qs;
+        QTest::newRow("dot dot") << u".."_qs << 1 << u"...mp3"_qs;
+        QTest::newRow("trailing dot kept inside") << u"song."_qs << 1 << u"song..mp3"_qs;
+        QTest::newRow("reserved") << u"nul"_qs << 1 << u"_nul.mp3"_qs;
+        QTest::newRow("reserved with extension") << u"Con.x"_qs << 1 << u"_Con.x.mp3"_qs;
+        QTest::newRow("reserved, space before the extension") << u"CON "_qs << 1 << u"_CON .mp3"_qs;
+        QTest::newRow("superscript printer") << u"LPT\u00b3"_qs << 1 << u"_LPT\u00b3.mp3"_qs;
+        QTest::newRow("windows refused")
+            << u"a<b>c:d\"e|f?g*h"_qs << 1 << u"a_b_c_d_e_f_g_h.mp3"_qs;
+        QTest::newRow("unpaired surrogate") << QString(QChar(0xd800)) << 1 << u"_.mp3"_qs;
+        QTest::newRow("leading spaces kept") << u"  x"_qs << 1 << u"  x.mp3"_qs;
+        QTest::newRow("emoji") << u"🎵"_qs << 1 << u"🎵.mp3"_qs;
+        QTest::newRow("second copy") << u"晴天"_qs << 2 << u"晴天 (2).mp3"_qs;
+        QTest::newRow("empty, second copy") << QString() << 2 << u"_ (2).mp3"_qs;
+        QTest::newRow("reserved name, numbered") << u"CON"_qs << 3 << u"CON (3).mp3"_qs;
+        QTest::newRow("trailing dot, numbered") << u"a."_qs << 10 << u"a. (10).mp3"_qs;
     }
 
     void song_file_names()
     {
         QFETCH(QString, name);
+        QFETCH(int, copy);
         QFETCH(QString, expected);
-        const QString safe = for_windows(song_file_name(name));
+        const QString safe = for_windows(song_file_name(name, copy));
         QCOMPARE(safe, expected);
         check_component(safe);
     }
@@ -177,6 +184,12 @@ private slots:
         QVERIFY(song.endsWith(u".mp3"));
         QCOMPARE(song.size() - 4, song_stem_length);
         QVERIFY(name.startsWith(song.chopped(4)));
+
+        // A numbered copy is cut further to make room for its number.
+        const QString copy = for_windows(song_file_name(name, 12));
+        check_component(copy);
+        QVERIFY(copy.endsWith(u" (12).mp3"));
+        QVERIFY(name.startsWith(copy.chopped(9)));
     }
 
     void cut_ends_on_grapheme_boundary()

@@ -1,4 +1,5 @@
 #include "support/app_under_test.h"
+#include "support/at_next_pump.h"
 #include "support/disk.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
@@ -160,6 +161,49 @@ private slots:
         QCOMPARE(music.requests().size(), std::size_t{2});
         QVERIFY(QFileInfo(QDir(here.save_folder()).filePath(u"小红"_qs)).isDir());
         check_idle(app, here);
+    }
+
+    // What is typed during a run belongs to the next one: it stays, and a start pressed for it
+    // runs it once the run in hand has ended.
+    void typed_during_a_run_data()
+    {
+        QTest::addColumn<bool>("entered");
+        QTest::newRow("typed: it stays") << false;
+        QTest::newRow("typed and entered: it runs next") << true;
+    }
+
+    void typed_during_a_run()
+    {
+        QFETCH(bool, entered);
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", R"([{"name":"晴天","id":1}])")));
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"稻香"}]})"));
+        serve_audio(resolver);
+        // Delivered by the first event pump of the playlist's run.
+        at_next_pump type([&] {
+            QTest::keyClicks(world.app.song_entry(), u"5"_qs);
+            if (entered)
+                QTest::keyClick(world.app.song_entry(), Qt::Key_Return);
+        });
+        type.post();
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QVERIFY(QFileInfo(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)).isFile());
+        QVERIFY(app.playlist_entry()->text().isEmpty());
+        const auto seen = music.requests();
+        if (entered) {
+            QCOMPARE(seen.size(), std::size_t{2});
+            QCOMPARE(seen.back().target, std::string("/api/song/detail/?id=5&ids=%5B5%5D"));
+            QVERIFY(QFileInfo(QDir(here.save_folder()).filePath(u"稻香.mp3"_qs)).isFile());
+            QCOMPARE(app.status()->text(), u"下载完成"_qs);
+            check_idle(app, here);
+        } else {
+            QCOMPARE(seen.size(), std::size_t{1});
+            QCOMPARE(app.song_entry()->text(), u"5"_qs);
+            QCOMPARE(app.button()->text(), u"开始"_qs);
+        }
     }
 
     void unreachable_service_stops_the_run()

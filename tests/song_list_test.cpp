@@ -6,31 +6,32 @@ class song_list_test : public QObject {
     Q_OBJECT
 
 private slots:
-    void keeps_insertion_order_and_replaces_in_place()
+    // Two songs of one name are two entries; the same id twice is one song, kept where it came
+    // first.
+    void one_entry_per_id_in_insertion_order()
     {
         song_list_map list;
-        list.store(u"b"_qs, u"1"_qs);
-        list.store(u"a"_qs, u"2"_qs);
-        list.store(u"c"_qs, u"3"_qs);
-        list.store(u"b"_qs, u"4"_qs);
+        QVERIFY(list.store(u"晴天"_qs, u"1"_qs));
+        QVERIFY(list.store(u"Intro"_qs, u"2"_qs));
+        QVERIFY(list.store(u"晴天"_qs, u"3"_qs));
+        QVERIFY(!list.store(u"other name"_qs, u"1"_qs));
 
-        QCOMPARE(list.size(), std::size_t{3});
         std::vector<song_list_map::entry> seen(list.begin(), list.end());
         const std::vector<song_list_map::entry> expected{
-            {u"b"_qs, u"4"_qs}, {u"a"_qs, u"2"_qs}, {u"c"_qs, u"3"_qs}};
+            {u"晴天"_qs, u"1"_qs}, {u"Intro"_qs, u"2"_qs}, {u"晴天"_qs, u"3"_qs}};
         QCOMPARE(seen, expected);
-        QCOMPARE(list.value(u"b"_qs), u"4"_qs);
-        QVERIFY(list.value(u"missing"_qs).isNull());
+        QVERIFY(list.contains(u"3"_qs));
+        QVERIFY(!list.contains(u"4"_qs));
     }
 
-    void clear_forgets_names()
+    void clear_forgets_ids()
     {
         song_list_map list;
         list.store(u"a"_qs, u"1"_qs);
         list.clear();
         QVERIFY(list.empty());
-        list.store(u"b"_qs, u"2"_qs);
-        list.store(u"a"_qs, u"3"_qs);
+        QVERIFY(list.store(u"b"_qs, u"2"_qs));
+        QVERIFY(list.store(u"a"_qs, u"1"_qs));
         QCOMPARE(list.begin()->first, u"b"_qs);
         QCOMPARE(list.size(), std::size_t{2});
     }

@@ -139,26 +139,36 @@ private slots:
         QVERIFY(app.program->song_list.empty());
     }
 
-    // Asked to wait, the run waits and asks again; refused for good, it says so.
+    // Asked to wait, the run waits and asks again; a server error is asked again twice; refused
+    // for good, it says so.
     void refusals_data()
     {
         QTest::addColumn<int>("refusals");
         QTest::addColumn<int>("http_status");
         QTest::addColumn<QByteArray>("refusal");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("asks");
         const QByteArray busy = "{\"code\":406,\"msg\":\"操作频繁，请稍候再试\"}";
-        QTest::newRow("406 twice, then served") << 2 << 200 << busy << u"下载完成"_qs;
+        const QString wait = u"下载中断：音乐服务暂时拒绝了请求，请稍后再试"_qs;
+        const QByteArray gateway = "<html>502 Bad Gateway</html>";
+        QTest::newRow("406 twice, then served") << 2 << 200 << busy << u"下载完成"_qs << 3;
         QTest::newRow("405 with HTTP 405, then served")
-            << 1 << 405 << QByteArray("{\"code\":405}") << u"下载完成"_qs;
+            << 1 << 405 << QByteArray("{\"code\":405}") << u"下载完成"_qs << 2;
         QTest::newRow("HTTP 429, then served")
-            << 3 << 429 << QByteArray("<html>slow down</html>") << u"下载完成"_qs;
-        QTest::newRow("406 every time")
-            << 1000 << 200 << busy << u"下载中断：音乐服务暂时拒绝了请求，请稍后再试"_qs;
-        QTest::newRow("HTTP 503 every time") << 1000 << 503 << QByteArray("busy")
-                                             << u"下载中断：音乐服务暂时拒绝了请求，请稍后再试"_qs;
+            << 3 << 429 << QByteArray("<html>slow down</html>") << u"下载完成"_qs << 4;
+        // Once, and four times more.
+        QTest::newRow("406 every time") << 1000 << 200 << busy << wait << 5;
+        QTest::newRow("HTTP 503 every time") << 1000 << 503 << QByteArray("busy") << wait << 5;
+        // A code of its own is not asked again.
         QTest::newRow("taken for a robot")
             << 1000 << 200 << QByteArray("{\"code\":-462,\"msg\":\"x\"}")
-            << u"下载中断：音乐服务拒绝了请求（-462）"_qs;
+            << u"下载中断：音乐服务拒绝了请求（-462）"_qs << 1;
+        QTest::newRow("HTTP 502, then served") << 1 << 502 << gateway << u"下载完成"_qs << 2;
+        QTest::newRow("HTTP 502 every time")
+            << 1000 << 502 << gateway << u"下载中断：音乐服务暂时不可用（502）"_qs << 3;
+        QTest::newRow("HTTP 500 every time")
+            << 1000 << 500 << QByteArray() << u"下载中断：音乐服务暂时不可用（500）"_qs << 3;
+        QTest::newRow("HTTP 504 twice, then served") << 2 << 504 << gateway << u"下载完成"_qs << 3;
     }
 
     void refusals()
@@ -167,6 +177,7 @@ private slots:
         QFETCH(int, http_status);
         QFETCH(QByteArray, refusal);
         QFETCH(QString, status);
+        QFETCH(int, asks);
 
         test_world world;
         auto &[here, music, resolver, app] = world;
@@ -186,12 +197,9 @@ private slots:
         app.start_with(app.song_entry(), u"5"_qs);
 
         QCOMPARE(app.status()->text(), status);
-        QVERIFY(app.status()->text() != u"请输入有效的歌单ID或歌曲ID"_qs);
         const bool served = status == u"下载完成"_qs;
         QCOMPARE(listing(here.save_folder()), served ? QStringList{u"晴天.mp3"_qs} : QStringList());
-        // Once, and four times more at most; a code of its own is not asked again.
-        const int expected_asks = served ? refusals + 1 : refusal.contains("-462") ? 1 : 5;
-        QCOMPARE(asked.load(), expected_asks);
+        QCOMPARE(asked.load(), asks);
         QCOMPARE(app.button()->text(), u"开始"_qs);
     }
 

@@ -23,9 +23,9 @@ void couldmusic::process()
         draw_bar(processbar, length);
         var.set(QString::number(index) + u'/' + QString::number(song_list.size()));
         if (length == total_length)
-            song_name.set(failed_songs == 0
+            song_name.set(failures.empty()
                               ? QStringLiteral("下载完成")
-                              : QStringLiteral("下载完成，%1 首失败").arg(failed_songs));
+                              : QStringLiteral("下载完成，%1 首失败").arg(failures.size()));
     }
     QCoreApplication::processEvents();
 }

@@ -70,7 +70,7 @@ private slots:
                  QByteArray::fromStdString(audio_for("5")));
     }
 
-    // Different names that are the same once made safe: the first song saved is never replaced.
+    // Different names that are the same once made safe: each song gets a file of its own.
     void names_that_collide_once_safe()
     {
         scratch_directory here;
@@ -87,10 +87,16 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         QCOMPARE(tree(here.path()),
-                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/a_b.mp3"_qs}));
-        QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/a_b.mp3"_qs)),
+                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/a_b (2).mp3"_qs,
+                              base + u"/小明/a_b (3).mp3"_qs, base + u"/小明/a_b.mp3"_qs}));
+        const QDir folder(QDir(here.save_folder()).filePath(u"小明"_qs));
+        QCOMPARE(read_file(folder.filePath(u"a_b.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
-        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
+        QCOMPARE(read_file(folder.filePath(u"a_b (2).mp3"_qs)),
+                 QByteArray::fromStdString(audio_for("2")));
+        QCOMPARE(read_file(folder.filePath(u"a_b (3).mp3"_qs)),
+                 QByteArray::fromStdString(audio_for("3")));
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "3"}));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         check_idle(app);
         check_next_run_saves(app, here);
@@ -129,7 +135,7 @@ private slots:
         check_next_run_saves(app, here);
     }
 
-    // A link in place of a song's file is never written through: one to nowhere stops the run,
+    // A link in place of a song's file is never written through: one to nowhere fails that song,
     // one to a file counts as that file, which is kept.
     void link_where_a_song_file_must_be_data()
     {
@@ -138,8 +144,8 @@ private slots:
         QTest::addColumn<QStringList>("saved"); // besides the link, in the creator's folder
         QTest::addColumn<QString>("status");
         QTest::newRow("link to nowhere")
-            << false << QStringList{u"1"_qs} << QStringList{u"晴天.mp3"_qs}
-            << u"下载中断：无法写入 网易云音乐/小明"_qs;
+            << false << QStringList{u"1"_qs, u"3"_qs} << QStringList{u"晴天.mp3"_qs, u"稻香.mp3"_qs}
+            << u"下载完成，1 首失败"_qs;
         QTest::newRow("link to a file")
             << true << QStringList{u"1"_qs, u"3"_qs} << QStringList{u"晴天.mp3"_qs, u"稻香.mp3"_qs}
             << u"下载完成"_qs;
@@ -177,10 +183,7 @@ private slots:
         QCOMPARE(tree(here.path()), expected);
         QVERIFY(QFileInfo(folder + u"/七里香.mp3"_qs).isSymLink());
         QCOMPARE(read_file(outside), target_exists ? QByteArray("outside bytes") : "<missing>");
-        QStringList ids;
-        for (const std::string &id : resolver_ids(resolver))
-            ids << QString::fromStdString(id);
-        QCOMPARE(ids, asked);
+        QCOMPARE(resolver_id_list(resolver), asked);
         QCOMPARE(app.status()->text(), status);
         check_idle(app);
         check_next_run_saves(app, here);

@@ -4,6 +4,9 @@
 
 #include <httplib.h>
 
+#include <QStringList>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +36,15 @@ inline std::string playlist_reply(const std::string &nickname, const std::string
            R"("},"tracks":)" + tracks + "}}";
 }
 
-// The resolver answers every id with its audio.
-inline void serve_audio(fake_service &resolver)
+// The resolver answers every id with its audio, telling each request as it comes (on the
+// service's thread).
+inline void serve_audio(fake_service &resolver, std::function<void()> on_request = {})
 {
     resolver.server().Get(
-        "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
+        "/API/wyy/api.php", [on_request = std::move(on_request)](const httplib::Request &request,
+                                                                 httplib::Response &response) {
+            if (on_request)
+                on_request();
             response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
         });
 }
@@ -48,5 +55,14 @@ inline std::vector<std::string> resolver_ids(const fake_service &resolver)
     std::vector<std::string> ids;
     for (const auto &request : resolver.requests())
         ids.push_back(request.target.substr(request.target.find("id=") + 3));
+    return ids;
+}
+
+// The same, as a list of texts for the tables of a test.
+inline QStringList resolver_id_list(const fake_service &resolver)
+{
+    QStringList ids;
+    for (const std::string &id : resolver_ids(resolver))
+        ids << QString::fromStdString(id);
     return ids;
 }
