@@ -1,6 +1,6 @@
 #include "app/windows_console.h"
 
-#include "downloading/windows_api.h"
+#include "downloading/disk/windows_api.h"
 
 #include <cstdio>
 #include <iostream>

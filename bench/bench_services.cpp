@@ -4,7 +4,7 @@
 #include "settings.h"
 #include "support/replies.h"
 
-#include "downloading/service_query.h"
+#include "downloading/service/service_query.h"
 
 #include <openssl/ssl.h>
 

@@ -1,6 +1,6 @@
 #include "downloading/couldmusic.h"
-#include "downloading/reply_reading.h"
-#include "downloading/service_refusal.h"
+#include "downloading/failures.h"
+#include "downloading/service/reply_reading.h"
 #include "downloading/stderr_line.h"
 #include "downloading/tried_again.h"
 

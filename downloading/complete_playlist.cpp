@@ -1,7 +1,7 @@
 #include "downloading/couldmusic.h"
-#include "downloading/playlist_track_ids.h"
-#include "downloading/reply_reading.h"
-#include "downloading/service_query.h"
+#include "downloading/service/playlist_track_ids.h"
+#include "downloading/service/reply_reading.h"
+#include "downloading/service/service_query.h"
 #include "downloading/stderr_line.h"
 
 #include <QSet>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "downloading/bound_text.h"
-#include "downloading/http_client.h"
+#include "downloading/failures.h"
+#include "downloading/net/http_client.h"
 #include "downloading/services.h"
 #include "downloading/song_failure.h"
 #include "downloading/song_list.h"
@@ -15,15 +16,8 @@
 
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-// The user ended the run by closing the window: not a failure.
-class run_ended : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The application: all state of the window and of a run, and every operation on it.
 class couldmusic {

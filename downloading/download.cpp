@@ -1,7 +1,7 @@
 #include "downloading/couldmusic.h"
-#include "downloading/service_query.h"
+#include "downloading/disk/song_file_names.h"
+#include "downloading/service/service_query.h"
 #include "downloading/song_download.h"
-#include "downloading/song_file_names.h"
 #include "downloading/stderr_line.h"
 #include "downloading/tried_again.h"
 

@@ -1,9 +1,9 @@
 #include "downloading/couldmusic.h"
-#include "downloading/path_safe_name.h"
-#include "downloading/playlist_track_ids.h"
-#include "downloading/reply_reading.h"
-#include "downloading/service_query.h"
-#include "downloading/song_file.h"
+#include "downloading/disk/path_safe_name.h"
+#include "downloading/disk/song_file.h"
+#include "downloading/service/playlist_track_ids.h"
+#include "downloading/service/reply_reading.h"
+#include "downloading/service/service_query.h"
 
 #include <QDir>
 #include <QJsonArray>

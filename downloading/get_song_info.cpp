@@ -1,6 +1,6 @@
 #include "downloading/couldmusic.h"
-#include "downloading/reply_reading.h"
-#include "downloading/service_query.h"
+#include "downloading/service/reply_reading.h"
+#include "downloading/service/service_query.h"
 
 void couldmusic::get_song_info(const QString &song_id_text)
 {

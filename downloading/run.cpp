@@ -1,9 +1,9 @@
 #include "downloading/couldmusic.h"
+#include "downloading/disk/song_file.h"
 #include "downloading/invalid_id_message.h"
-#include "downloading/song_file.h"
+#include "downloading/service/typed_id.h"
 #include "downloading/stderr_line.h"
 #include "downloading/stop_message.h"
-#include "downloading/typed_id.h"
 
 #include <QFileInfo>
 

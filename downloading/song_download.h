@@ -1,7 +1,7 @@
 #pragma once
 
-#include "downloading/http_client.h"
-#include "downloading/song_file.h"
+#include "downloading/disk/song_file.h"
+#include "downloading/net/http_client.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "downloading/stop_message.h"
 
-#include "downloading/http_client.h"
-#include "downloading/reply_reading.h"
-#include "downloading/service_refusal.h"
-#include "downloading/song_file.h"
+#include "downloading/disk/song_file.h"
+#include "downloading/failures.h"
+#include "downloading/net/http_client.h"
+#include "downloading/service/reply_reading.h"
 
 #include <QDir>
 

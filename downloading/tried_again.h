@@ -1,6 +1,6 @@
 #pragma once
 
-#include "downloading/http_client.h"
+#include "downloading/net/http_client.h"
 #include "downloading/stderr_line.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 // component valid on Windows and Linux alike, and making a folder name safe twice changes
 // nothing.
 
-#include "downloading/path_safe_name.h"
+#include "downloading/disk/path_safe_name.h"
 
 #include <QStringList>
 

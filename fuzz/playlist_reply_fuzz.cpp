@@ -2,8 +2,8 @@
 // each reading either refuses them with its own errors or gives track names holding no "/",
 // ids that are exact decimal integers below 2^53, and counts and codes within that range.
 
-#include "downloading/playlist_track_ids.h"
-#include "downloading/reply_reading.h"
+#include "downloading/service/playlist_track_ids.h"
+#include "downloading/service/reply_reading.h"
 
 #include <cstddef>
 #include <cstdint>

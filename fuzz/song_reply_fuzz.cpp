@@ -1,7 +1,7 @@
 // Any bytes as the music service's song reply: the reading either refuses them with its own
 // errors or stores each song under the id as typed.
 
-#include "downloading/reply_reading.h"
+#include "downloading/service/reply_reading.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // entry decides its kind only when the trimmed text is the ID itself, and anything else read
 // comes from a link of the music service, the same whichever entry holds it.
 
-#include "downloading/typed_id.h"
+#include "downloading/service/typed_id.h"
 
 #include <algorithm>
 #include <cstddef>

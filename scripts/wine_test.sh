@@ -36,7 +36,7 @@ fi
 out="$build/windows"
 mkdir -p "$out"
 flags=(-std=c++20 -Wall -Wextra -Werror -O1 -I. -static -static-libgcc -static-libstdc++)
-shared=(downloading/win32_file_error.cpp downloading/win32_long_path.cpp)
+shared=(downloading/disk/win32_file_error.cpp downloading/disk/win32_long_path.cpp)
 compile() {
     x86_64-w64-mingw32-g++-posix "${flags[@]}" "$@"
 }
@@ -49,7 +49,7 @@ wait_all() {
 }
 # Two at a time, as the machines have two cores.
 compile -municode -o "$out/win32_song_file_test.exe" tests/windows/win32_song_file_test.cpp \
-    downloading/win32_song_file.cpp "${shared[@]}" &
+    downloading/disk/win32_song_file.cpp "${shared[@]}" &
 pids+=($!)
 compile -municode -o "$out/windows_names_test.exe" tests/windows/windows_names_test.cpp \
     "${shared[@]}" &

@@ -1,4 +1,4 @@
-#include "downloading/http_client.h"
+#include "downloading/net/http_client.h"
 #include "downloading/services.h"
 #include "support/fake_service.h"
 #include "support/replies.h"

@@ -1,5 +1,5 @@
-#include "downloading/playlist_track_ids.h"
-#include "downloading/reply_reading.h"
+#include "downloading/service/playlist_track_ids.h"
+#include "downloading/service/reply_reading.h"
 
 #include <QTest>
 

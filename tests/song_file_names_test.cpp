@@ -1,4 +1,4 @@
-#include "downloading/song_file_names.h"
+#include "downloading/disk/song_file_names.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "downloading/song_file.h"
+#include "downloading/disk/song_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // run, and then makes one. Faults covered elsewhere are listed in docs/reliability.md.
 #pragma once
 
-#include "downloading/path_safe_name.h"
-#include "downloading/reply_reading.h"
+#include "downloading/disk/path_safe_name.h"
+#include "downloading/service/reply_reading.h"
 #include "support/app_under_test.h"
 #include "support/disk.h"
 #include "support/fake_service.h"

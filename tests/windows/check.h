@@ -3,7 +3,7 @@
 // A minimal check for the Windows test programs, which run without Qt: a failed check is
 // reported with its place and the program goes on; main returns failures() as its status.
 
-#include "downloading/win32_file_error.h"
+#include "downloading/disk/win32_file_error.h"
 
 #include <array>
 #include <cstdio>

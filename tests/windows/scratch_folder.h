@@ -3,9 +3,9 @@
 // Folders and files for the Windows test programs, through "\\?\" paths so that deep trees
 // work too.
 
-#include "downloading/win32_long_path.h"
+#include "downloading/disk/win32_long_path.h"
 
-#include "downloading/windows_api.h"
+#include "downloading/disk/windows_api.h"
 
 #include <array>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "check.h"
 #include "scratch_folder.h"
 
-#include "downloading/win32_long_path.h"
-#include "downloading/win32_song_file.h"
+#include "downloading/disk/win32_long_path.h"
+#include "downloading/disk/win32_song_file.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloading/failures.h"
 #include "downloading/song_list.h"
 
 #include <QByteArray>
@@ -8,25 +9,6 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
-
-// A reply of the music service that the program cannot use.
-class unusable_reply : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The reply is not JSON at all: the service did not answer as the music API does.
-class not_json_error : public unusable_reply {
-public:
-    using unusable_reply::unusable_reply;
-};
-
-// A field the lookup reads is missing or of the wrong kind.
-class reply_field_error : public unusable_reply {
-public:
-    using unusable_reply::unusable_reply;
-};
 
 QJsonDocument parse_json_reply(const QByteArray &body);
 

@@ -1,25 +1,15 @@
 #pragma once
 
+#include "downloading/failures.h"
+
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 
 class QTemporaryFile;
 #if defined(Q_OS_WIN)
 class win32_song_file;
 #endif
-
-// A folder or file of the run could not be made or written.
-class disk_error : public std::runtime_error {
-public:
-    disk_error(const std::string &what, QString folder)
-        : std::runtime_error(what)
-        , folder(std::move(folder))
-    {
-    }
-    QString folder; // absolute: where the run could not write
-};
 
 // Makes the folder and any missing folder above it.
 void make_folder(const QString &path);

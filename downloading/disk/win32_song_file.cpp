@@ -1,8 +1,8 @@
-#include "downloading/win32_song_file.h"
+#include "downloading/disk/win32_song_file.h"
 
-#include "downloading/win32_long_path.h"
+#include "downloading/disk/win32_long_path.h"
 
-#include "downloading/windows_api.h"
+#include "downloading/disk/windows_api.h"
 
 #include <algorithm>
 #include <cstdint>

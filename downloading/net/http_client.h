@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloading/failures.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -9,37 +11,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include <curl/curl.h>
-
-// How a transfer failed, as far as the user can do something about it.
-enum class transfer_fault {
-    unreachable, // no such host, refused, reset before the reply began
-    certificate, // the peer's certificate or host name was refused
-    cut_off,     // stalled, broken off or reset in the middle of the reply
-    too_large,   // beyond the limit of what the request may bring
-    redirect,    // a redirect loop, or one to a scheme the request may not take
-    other,
-};
-
-// Which of the outside services a request went to, as the user knows them.
-enum class service_kind { music, audio };
-
-// A transfer that did not complete: no connection, TLS refused, a limit hit, a cut-off body.
-class transfer_error : public std::runtime_error {
-public:
-    transfer_error(const std::string &what, transfer_fault fault = transfer_fault::other)
-        : std::runtime_error(what)
-        , fault(fault)
-    {
-    }
-    transfer_fault fault;
-    service_kind service = service_kind::audio; // set by whoever sent the request
-    // Whether it failed at an address a redirect led to, not at the request's own host.
-    bool redirected = false;
-};
 
 // What a failed libcurl transfer means, given whether the final reply's body had begun.
 transfer_fault fault_of(CURLcode code, bool body_begun);

@@ -1,4 +1,4 @@
-#include "downloading/reply_reading.h"
+#include "downloading/service/reply_reading.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
-#include "downloading/win32_long_path.h"
+#include "downloading/disk/win32_long_path.h"
 
-#include "downloading/win32_file_error.h"
+#include "downloading/disk/win32_file_error.h"
 
-#include "downloading/windows_api.h"
+#include "downloading/disk/windows_api.h"
 
 namespace {
 

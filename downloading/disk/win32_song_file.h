@@ -1,6 +1,6 @@
 #pragma once
 
-#include "downloading/win32_file_error.h"
+#include "downloading/disk/win32_file_error.h"
 
 #include <cstddef>
 #include <memory>

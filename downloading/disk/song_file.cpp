@@ -1,4 +1,4 @@
-#include "downloading/song_file.h"
+#include "downloading/disk/song_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #elif defined(Q_OS_WIN)
-#include "downloading/win32_song_file.h"
+#include "downloading/disk/win32_song_file.h"
 #endif
 
 namespace {

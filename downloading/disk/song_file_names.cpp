@@ -1,6 +1,6 @@
-#include "downloading/song_file_names.h"
+#include "downloading/disk/song_file_names.h"
 
-#include "downloading/path_safe_name.h"
+#include "downloading/disk/path_safe_name.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "downloading/path_safe_name.h"
+#include "downloading/disk/path_safe_name.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>

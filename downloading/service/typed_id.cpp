@@ -1,4 +1,4 @@
-#include "downloading/typed_id.h"
+#include "downloading/service/typed_id.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "downloading/service_query.h"
+#include "downloading/service/service_query.h"
 
 #include <QByteArray>
 #include <QStringList>

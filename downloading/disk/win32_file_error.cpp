@@ -1,6 +1,6 @@
-#include "downloading/win32_file_error.h"
+#include "downloading/disk/win32_file_error.h"
 
-#include "downloading/windows_api.h"
+#include "downloading/disk/windows_api.h"
 
 #include <array>
 
