@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 
+#include <boost/json/parse.hpp>
+
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +41,7 @@ void figure_large_playlists(bench_world &world)
     std::vector<double> twice;
     std::vector<double> parsed;
     std::vector<double> parsed_only;
+    std::vector<double> qt_parsed;
     for (int run = 0; run < world.config.runs; ++run) {
         note(QStringLiteral("figure 5: run %1 of %2").arg(run + 1).arg(world.config.runs));
         single.push_back(looked_up(program, tracks));
@@ -48,21 +51,31 @@ void figure_large_playlists(bench_world &world)
         QElapsedTimer clock;
         clock.start();
         {
-            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            const boost::json::value document =
+                boost::json::parse(std::string_view(bytes.constData(), bytes.size()));
             parsed_only.push_back(seconds(clock));
-            if (!document.isObject())
+            if (!document.is_object())
                 throw std::runtime_error("the large playlist is not JSON");
         }
         parsed.push_back(seconds(clock));
+        // The reader the program had before, for comparison.
+        clock.start();
+        {
+            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            if (!document.isObject())
+                throw std::runtime_error("the large playlist is not JSON");
+        }
+        qt_parsed.push_back(seconds(clock));
     }
     remove_folder(world.folder(QStringLiteral("playlists")));
 
     const double ratio = median(single) / median(parsed);
     const double growth = median(twice) / median(single);
-    print_figure(QStringLiteral("figure 5, large playlists: %1 x QJsonDocument (goal at most "
+    print_figure(QStringLiteral("figure 5, large playlists: %1 x Boost.JSON (goal at most "
                                 "1.5): %2; %3 / %4 tracks: %5 (goal at most 2.2): %6; medians of "
-                                "%7: get_playlist %8 ms and %9 ms, QJsonDocument parsing and "
-                                "freeing %10 ms (parsing %11 ms) of %12 MiB")
+                                "%7: get_playlist %8 ms and %9 ms, Boost.JSON parsing and "
+                                "freeing %10 ms (parsing %11 ms), QJsonDocument parsing and "
+                                "freeing %12 ms (%13 x get_playlist), of %14 MiB")
                      .arg(fixed(ratio, 3), verdict(ratio <= 1.5))
                      .arg(2 * tracks)
                      .arg(tracks)
@@ -70,5 +83,7 @@ void figure_large_playlists(bench_world &world)
                      .arg(world.config.runs)
                      .arg(fixed(median(single) * 1000, 1), fixed(median(twice) * 1000, 1),
                           fixed(median(parsed) * 1000, 1), fixed(median(parsed_only) * 1000, 1),
+                          fixed(median(qt_parsed) * 1000, 1),
+                          fixed(median(qt_parsed) / median(single), 3),
                           fixed(static_cast<double>(bytes.size()) / mib, 1)));
 }

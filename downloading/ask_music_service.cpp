@@ -21,7 +21,7 @@ bool is_unavailable(long status)
 
 } // namespace
 
-QJsonDocument couldmusic::ask_music_service(const QString &query)
+boost::json::value couldmusic::ask_music_service(const QString &query)
 {
     const QString url = endpoints.music.origin() + query;
     const std::string address = url.toStdString();
@@ -40,12 +40,13 @@ QJsonDocument couldmusic::ask_music_service(const QString &query)
 
         // Asked to wait by the HTTP status, or by the service's own code in a JSON reply.
         std::string asked;
-        std::optional<qint64> code;
-        QJsonDocument document;
+        std::optional<std::int64_t> code;
+        boost::json::value document;
         if (reply.status == 429 || reply.status == 503) {
             asked = "HTTP status " + std::to_string(reply.status);
         } else {
-            document = parse_json_reply(reply.body);
+            document = parse_json_reply(std::string_view(
+                reply.body.constData(), static_cast<std::size_t>(reply.body.size())));
             code = read_service_code(document);
             if (code && (*code == 405 || *code == 406))
                 asked = "code " + std::to_string(*code);

@@ -9,10 +9,11 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
-#include <QJsonDocument>
 #include <QMap>
 #include <QString>
 #include <QWidget>
+
+#include <boost/json/value.hpp>
 
 #include <chrono>
 #include <optional>
@@ -67,7 +68,7 @@ private:
     http_client &session();
     // A lookup's reply, with transient faults tried again and the service's requests to wait
     // waited out. Throws service_refusal when it refuses.
-    QJsonDocument ask_music_service(const QString &query);
+    boost::json::value ask_music_service(const QString &query);
     // The tracks of a playlist beyond those its first reply carried, in the playlist's order.
     void complete_playlist(const QString &playlist_id_text, const song_list_map &carried);
     // Fetches one song into save_path under the file name. A fault of this song alone counts it

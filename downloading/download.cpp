@@ -113,7 +113,7 @@ void couldmusic::download()
     song_file_names names;
     for (const auto &[key, id] : song_list) {
         ++index;
-        const QString file_name = names.claim(key);
+        const QString file_name = names.claim(QString::fromStdString(key));
         const QString path = QDir(save_path).filePath(file_name);
         song_name.set(file_name);
 
@@ -125,7 +125,7 @@ void couldmusic::download()
                       "something that is not a file is in the way at " +
                           QDir::toNativeSeparators(path).toStdString());
         } else {
-            fetch_song(id, file_name);
+            fetch_song(QString::fromStdString(id), file_name);
         }
 
         process();

@@ -3,8 +3,8 @@
 // Every way a run can fail, each a type of its own: stop_message() words them for the user.
 
 #include <QString>
-#include <QtGlobal>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,12 +41,12 @@ public:
 // with a code of its own, as it answers clients it takes for robots.
 class service_refusal : public std::runtime_error {
 public:
-    service_refusal(const std::string &what, std::optional<qint64> code)
+    service_refusal(const std::string &what, std::optional<std::int64_t> code)
         : std::runtime_error(what)
         , code(code)
     {
     }
-    std::optional<qint64> code; // none: it only asked to wait
+    std::optional<std::int64_t> code; // none: it only asked to wait
 };
 
 // The music service kept answering with a server error (500, 502, 504), tried again each time.

@@ -6,19 +6,17 @@
 #include "downloading/service/service_query.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonObject>
 
 #include <utility>
 
 void couldmusic::get_playlist(const QString &playlist_id_text)
 {
-    const QJsonDocument document = ask_music_service(playlist_query(playlist_id_text));
+    const boost::json::value document = ask_music_service(playlist_query(playlist_id_text));
 
     try {
         if (read_service_code(document) == 404)
             throw reply_field_error("the music service knows no such playlist (code 404)");
-        const QString nickname = read_nickname(document);
+        const QString nickname = QString::fromStdString(read_nickname(document));
         song_name.set(nickname + QStringLiteral(" 的歌单"));
         save_path = QDir(save_path).filePath(path_safe_name(nickname));
         if (!QFileInfo(save_path).isDir())
@@ -30,10 +28,9 @@ void couldmusic::get_playlist(const QString &playlist_id_text)
 
     read_tracks(document, song_list);
     // The service's first reply stops at 1,000 tracks; its count tells when there are more.
-    const auto carried_tracks =
-        document.object().value(u"result").toObject().value(u"tracks").toArray().size();
-    const std::optional<qint64> count = read_track_count(document);
-    if (count && *count > carried_tracks) {
+    const std::size_t carried_tracks = array_member(*field(document, "result"), "tracks").size();
+    const std::optional<std::int64_t> count = read_track_count(document);
+    if (count && static_cast<std::uint64_t>(*count) > carried_tracks) {
         song_list_map carried;
         std::swap(carried, song_list);
         complete_playlist(playlist_id_text, carried);

@@ -5,10 +5,13 @@
 #include "downloading/service/playlist_track_ids.h"
 #include "downloading/service/reply_reading.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -20,16 +23,17 @@ void require(bool holds, const char *what)
     }
 }
 
-constexpr qint64 exact_limit = (qint64{1} << 53) - 1;
+constexpr std::int64_t exact_limit = (std::int64_t{1} << 53) - 1;
 
-bool is_exact_id(const QString &id)
+bool is_exact_id(const std::string &id)
 {
-    bool number = false;
-    const qint64 value = id.toLongLong(&number);
-    return number && QString::number(value) == id && value <= exact_limit && value >= -exact_limit;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+    return error == std::errc() && end == id.data() + id.size() && std::to_string(value) == id &&
+           value <= exact_limit && value >= -exact_limit;
 }
 
-void check_whole_playlist(const QJsonDocument &reply)
+void check_whole_playlist(const boost::json::value &reply)
 {
     if (const auto count = read_track_count(reply))
         require(*count >= 0 && *count <= exact_limit, "a track count out of range");
@@ -38,21 +42,20 @@ void check_whole_playlist(const QJsonDocument &reply)
 
     constexpr std::size_t max_ids = 64;
     try {
-        const std::vector<QString> ids = read_track_ids(reply, max_ids);
+        const std::vector<std::string> ids = read_track_ids(reply, max_ids);
         require(ids.size() <= max_ids, "more track ids than allowed");
-        for (const QString &id : ids)
+        for (const std::string &id : ids)
             require(is_exact_id(id), "a track id is not exact decimal digits");
-        const QStringList queries = song_detail_queries(ids, 10);
-        require(static_cast<std::size_t>(queries.size()) == (ids.size() + 9) / 10,
+        const std::vector<std::string> queries = song_detail_queries(ids, 10);
+        require(queries.size() == (ids.size() + 9) / 10,
                 "song-detail queries not in batches of 10");
     } catch (const reply_field_error &) {
     }
 
     try {
-        const QHash<QString, QString> names = read_song_names(reply);
-        for (auto i = names.cbegin(); i != names.cend(); ++i) {
-            require(is_exact_id(i.key()), "a song id is not exact decimal digits");
-            require(!i.value().contains(u'/'), "a song name holds a slash");
+        for (const auto &[id, name] : read_song_names(reply)) {
+            require(is_exact_id(id), "a song id is not exact decimal digits");
+            require(name.find('/') == std::string::npos, "a song name holds a slash");
         }
     } catch (const reply_field_error &) {
     }
@@ -62,9 +65,8 @@ void check_whole_playlist(const QJsonDocument &reply)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray body =
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    QJsonDocument reply;
+    const std::string_view body(reinterpret_cast<const char *>(data), size);
+    boost::json::value reply;
     try {
         reply = parse_json_reply(body);
     } catch (const not_json_error &) {
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const reply_field_error &) {
     }
     for (const auto &[name, id] : tracks) {
-        require(!name.contains(u'/'), "a track name holds a slash");
+        require(name.find('/') == std::string::npos, "a track name holds a slash");
         require(is_exact_id(id), "a track id is not exact decimal digits");
     }
     check_whole_playlist(reply);

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray body =
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const QString typed = QStringLiteral("186016");
+    const std::string_view body(reinterpret_cast<const char *>(data), size);
+    const std::string typed = "186016";
     song_list_map songs;
     try {
         read_songs(parse_json_reply(body), typed, songs);

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
+    qt6-base-dev libcurl4-openssl-dev libboost-json1.81-dev libcpp-httplib-dev libssl-dev openssl
     fonts-wqy-microhei
     curl coreutils procps # the yardsticks curl and sync; free for the machine line
 )

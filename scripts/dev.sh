@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 # What the whole tree needs to configure, build and pass its tests (ctest validates the desktop files).
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
+    qt6-base-dev libcurl4-openssl-dev libboost-json1.81-dev libcpp-httplib-dev libssl-dev openssl
     librsvg2-bin desktop-file-utils appstream
     fonts-wqy-microhei
     curl # the yardstick of the benchmark, whose smoke test ctest runs

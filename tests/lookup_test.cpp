@@ -12,7 +12,7 @@ QStringList entries_of(const song_list_map &list)
 {
     QStringList out;
     for (const auto &[name, id] : list)
-        out << name + u'=' + id;
+        out << QString::fromStdString(name) + u'=' + QString::fromStdString(id);
     return out;
 }
 

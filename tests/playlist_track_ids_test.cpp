@@ -4,17 +4,33 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
 // The names read, as "id=name" in id order, so a failed comparison shows them.
-QStringList sorted_entries(const QHash<QString, QString> &names)
+QStringList sorted_entries(const std::unordered_map<std::string, std::string> &names)
 {
     QStringList out;
-    for (auto i = names.cbegin(); i != names.cend(); ++i)
-        out << i.key() + u'=' + i.value();
+    for (const auto &[id, name] : names)
+        out << QString::fromStdString(id) + u'=' + QString::fromStdString(name);
     out.sort();
     return out;
+}
+
+QStringList texts(const std::vector<std::string> &list)
+{
+    QStringList out;
+    for (const std::string &text : list)
+        out << QString::fromStdString(text);
+    return out;
+}
+
+boost::json::value parsed(const QByteArray &reply)
+{
+    return parse_json_reply(reply.toStdString());
 }
 
 QStringList ids_in(const QString &query)
@@ -58,10 +74,10 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(bool, present);
         QFETCH(qint64, count);
-        const std::optional<qint64> read = read_track_count(parse_json_reply(reply));
+        const std::optional<std::int64_t> read = read_track_count(parsed(reply));
         QCOMPARE(read.has_value(), present);
         if (present)
-            QCOMPARE(*read, count);
+            QCOMPARE(qint64{*read}, count);
     }
 
     void service_codes_data()
@@ -86,10 +102,10 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(bool, present);
         QFETCH(qint64, code);
-        const std::optional<qint64> read = read_service_code(parse_json_reply(reply));
+        const std::optional<std::int64_t> read = read_service_code(parsed(reply));
         QCOMPARE(read.has_value(), present);
         if (present)
-            QCOMPARE(*read, code);
+            QCOMPARE(qint64{*read}, code);
     }
 
     void track_ids_data()
@@ -139,14 +155,13 @@ private slots:
         QFETCH(bool, refused);
         QFETCH(QStringList, ids);
 
-        const QJsonDocument document = parse_json_reply(reply);
+        const boost::json::value document = parsed(reply);
         const auto max = static_cast<std::size_t>(max_ids);
         if (refused) {
             QVERIFY_THROWS_EXCEPTION(reply_field_error, read_track_ids(document, max));
             return;
         }
-        const std::vector<QString> read = read_track_ids(document, max);
-        QCOMPARE(QStringList(read.begin(), read.end()), ids);
+        QCOMPARE(texts(read_track_ids(document, max)), ids);
     }
 
     void song_names_data()
@@ -178,6 +193,13 @@ private slots:
              R"({"name":"d","id":9007199254740993},{"name":"e","id":6}])",
              {u"6=e"_qs});
         read("element not an object, left out", R"([7,null,{"name":"a","id":1}])", {u"1=a"_qs});
+        // No UTF-8 text holds a lone surrogate: such an escape reads as "_", a pair as its
+        // character, an escaped backslash as itself.
+        read("escaped surrogates",
+             R"([{"name":"\ud83c\udfb5","id":1},{"name":"a\ud800\u0041","id":2},)"
+             R"({"name":"\udc00\ud800","id":3},{"name":"\\ud800","id":4},)"
+             R"({"name":"b\ud800","id":5}])",
+             {u"1=🎵"_qs, u"2=a_A"_qs, u"3=__"_qs, u"4=\\ud800"_qs, u"5=b_"_qs});
         read("empty", "[]", {});
         refused("no songs", R"({"code":400})");
         refused("songs not an array", R"({"songs":{"name":"a","id":1}})");
@@ -190,7 +212,7 @@ private slots:
         QFETCH(bool, refused);
         QFETCH(QStringList, names);
 
-        const QJsonDocument document = parse_json_reply(reply);
+        const boost::json::value document = parsed(reply);
         if (refused) {
             QVERIFY_THROWS_EXCEPTION(reply_field_error, read_song_names(document));
             return;
@@ -217,11 +239,12 @@ private slots:
         QFETCH(int, per_request);
         QFETCH(QList<int>, sizes);
 
-        std::vector<QString> ids;
+        std::vector<std::string> ids;
         ids.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            ids.push_back(QString::number(1'000'000 + i * 7));
-        const QStringList queries = song_detail_queries(ids, static_cast<std::size_t>(per_request));
+            ids.push_back(std::to_string(1'000'000 + i * 7));
+        const QStringList queries =
+            texts(song_detail_queries(ids, static_cast<std::size_t>(per_request)));
 
         QList<int> seen_sizes;
         QStringList seen_ids;
@@ -232,23 +255,23 @@ private slots:
             seen_ids << batch;
         }
         QCOMPARE(seen_sizes, sizes);
-        QCOMPARE(seen_ids, QStringList(ids.begin(), ids.end()));
+        QCOMPARE(seen_ids, texts(ids));
     }
 
     void song_detail_query_text()
     {
-        QCOMPARE(song_detail_queries({u"1"_qs, u"2"_qs, u"3"_qs}),
+        QCOMPARE(texts(song_detail_queries({"1", "2", "3"})),
                  QStringList{u"/api/song/detail/?ids=%5B1,2,3%5D"_qs});
 
-        std::vector<QString> ids;
+        std::vector<std::string> ids;
         ids.reserve(1205);
         QStringList first;
         for (int i = 1; i <= 1205; ++i) {
-            ids.push_back(QString::number(i));
+            ids.push_back(std::to_string(i));
             if (i <= 500)
                 first << QString::number(i);
         }
-        const QStringList queries = song_detail_queries(ids);
+        const QStringList queries = texts(song_detail_queries(ids));
         QCOMPARE(queries.size(), 3);
         QCOMPARE(queries.front(), u"/api/song/detail/?ids=%5B"_qs + first.join(u',') + u"%5D"_qs);
 

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <string>
+#include <vector>
+
 class song_list_test : public QObject {
     Q_OBJECT
 
@@ -11,28 +14,28 @@ private slots:
     void one_entry_per_id_in_insertion_order()
     {
         song_list_map list;
-        QVERIFY(list.store(u"晴天"_qs, u"1"_qs));
-        QVERIFY(list.store(u"Intro"_qs, u"2"_qs));
-        QVERIFY(list.store(u"晴天"_qs, u"3"_qs));
-        QVERIFY(!list.store(u"other name"_qs, u"1"_qs));
+        QVERIFY(list.store("晴天", "1"));
+        QVERIFY(list.store("Intro", "2"));
+        QVERIFY(list.store("晴天", "3"));
+        QVERIFY(!list.store("other name", "1"));
 
-        std::vector<song_list_map::entry> seen(list.begin(), list.end());
+        const std::vector<song_list_map::entry> seen(list.begin(), list.end());
         const std::vector<song_list_map::entry> expected{
-            {u"晴天"_qs, u"1"_qs}, {u"Intro"_qs, u"2"_qs}, {u"晴天"_qs, u"3"_qs}};
-        QCOMPARE(seen, expected);
-        QVERIFY(list.contains(u"3"_qs));
-        QVERIFY(!list.contains(u"4"_qs));
+            {"晴天", "1"}, {"Intro", "2"}, {"晴天", "3"}};
+        QVERIFY(seen == expected);
+        QVERIFY(list.contains("3"));
+        QVERIFY(!list.contains("4"));
     }
 
     void clear_forgets_ids()
     {
         song_list_map list;
-        list.store(u"a"_qs, u"1"_qs);
+        list.store("a", "1");
         list.clear();
         QVERIFY(list.empty());
-        QVERIFY(list.store(u"b"_qs, u"2"_qs));
-        QVERIFY(list.store(u"a"_qs, u"1"_qs));
-        QCOMPARE(list.begin()->first, u"b"_qs);
+        QVERIFY(list.store("b", "2"));
+        QVERIFY(list.store("a", "1"));
+        QCOMPARE(list.begin()->first, std::string("b"));
         QCOMPARE(list.size(), std::size_t{2});
     }
 };

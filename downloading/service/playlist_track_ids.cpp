@@ -1,74 +1,72 @@
 #include "downloading/service/playlist_track_ids.h"
 
 #include "downloading/service/reply_reading.h"
-#include "downloading/service/service_query.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
 
 #include <algorithm>
 #include <stdexcept>
-#include <string>
 
-std::optional<qint64> read_track_count(const QJsonDocument &reply)
+std::optional<std::int64_t> read_track_count(const boost::json::value &reply)
 {
-    const QJsonValue result = reply.object().value(QLatin1String("result"));
-    const std::optional<qint64> count =
-        exact_integer(result.toObject().value(QLatin1String("trackCount")));
+    const boost::json::value *result = field(reply, "result");
+    const boost::json::value *count_field = result ? field(*result, "trackCount") : nullptr;
+    const std::optional<std::int64_t> count =
+        count_field ? exact_integer(*count_field) : std::nullopt;
     if (count && *count < 0)
         return std::nullopt;
     return count;
 }
 
-std::vector<QString> read_track_ids(const QJsonDocument &reply, std::size_t max_ids)
+std::vector<std::string> read_track_ids(const boost::json::value &reply, std::size_t max_ids)
 {
-    const QJsonArray tracks =
-        array_member(reply.object().value(QLatin1String("playlist")), "trackIds");
-    if (static_cast<std::size_t>(tracks.size()) > max_ids)
+    static const boost::json::value none;
+    const boost::json::value *playlist = field(reply, "playlist");
+    const boost::json::array &tracks = array_member(playlist ? *playlist : none, "trackIds");
+    if (tracks.size() > max_ids)
         throw reply_field_error("\"trackIds\" holds " + std::to_string(tracks.size()) +
                                 " tracks, more than the " + std::to_string(max_ids) +
                                 " a playlist can hold");
-    std::vector<QString> ids;
-    ids.reserve(static_cast<std::size_t>(tracks.size()));
-    for (const QJsonValue track : tracks) {
-        const std::optional<qint64> id = exact_integer(track.toObject().value(QLatin1String("id")));
+    std::vector<std::string> ids;
+    ids.reserve(tracks.size());
+    for (const boost::json::value &track : tracks) {
+        const boost::json::value *id_field = field(track, "id");
+        const std::optional<std::int64_t> id = id_field ? exact_integer(*id_field) : std::nullopt;
         if (!id)
             throw reply_field_error(R"(a "trackIds" element has no exact integer "id")");
-        ids.push_back(QString::number(*id));
+        ids.push_back(std::to_string(*id));
     }
     return ids;
 }
 
-QHash<QString, QString> read_song_names(const QJsonDocument &reply)
+std::unordered_map<std::string, std::string> read_song_names(const boost::json::value &reply)
 {
-    const QJsonArray songs = array_member(reply.object(), "songs");
-    QHash<QString, QString> names;
+    const boost::json::array &songs = array_member(reply, "songs");
+    std::unordered_map<std::string, std::string> names;
     names.reserve(songs.size());
-    for (const QJsonValue song : songs) {
-        const QJsonObject fields = song.toObject();
-        const std::optional<qint64> id = exact_integer(fields.value(QLatin1String("id")));
-        const QJsonValue name = fields.value(QLatin1String("name"));
-        if (id && name.isString())
-            names.insert(QString::number(*id), cut_track_name(name.toString()));
+    for (const boost::json::value &song : songs) {
+        const boost::json::value *id_field = field(song, "id");
+        const boost::json::value *name = field(song, "name");
+        const std::optional<std::int64_t> id = id_field ? exact_integer(*id_field) : std::nullopt;
+        if (id && name && name->is_string())
+            names.insert_or_assign(std::to_string(*id), cut_track_name(name->get_string()));
     }
     return names;
 }
 
-QStringList song_detail_queries(const std::vector<QString> &ids, std::size_t per_request)
+std::vector<std::string> song_detail_queries(const std::vector<std::string> &ids,
+                                             std::size_t per_request)
 {
     if (per_request == 0)
         throw std::invalid_argument("song_detail_queries needs at least one id per request");
-    QStringList queries;
+    std::vector<std::string> queries;
     for (std::size_t first = 0; first < ids.size(); first += per_request) {
         const std::size_t last = std::min(ids.size(), first + per_request);
-        QString query = QStringLiteral("/api/song/detail/?ids=%5B");
+        std::string query = "/api/song/detail/?ids=%5B";
         for (std::size_t i = first; i < last; ++i) {
             if (i != first)
-                query += u',';
-            query += query_text(ids[i]);
+                query += ',';
+            query += ids[i];
         }
-        queries << query + QStringLiteral("%5D");
+        queries.push_back(query + "%5D");
     }
     return queries;
 }

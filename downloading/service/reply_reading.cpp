@@ -1,101 +1,181 @@
 #include "downloading/service/reply_reading.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
+#include <boost/json/stream_parser.hpp>
+
+#include <cmath>
+#include <utility>
 
 namespace {
 
-QJsonValue member(const QJsonValue &of, const char *name)
+// Deeper than any reply of the service, and what a reader's own stack allows.
+constexpr std::size_t max_nesting = 1024;
+
+const boost::json::value &member(const boost::json::value &of, std::string_view name)
 {
-    if (!of.isObject())
-        throw reply_field_error(std::string("no object holding \"") + name + "\"");
-    QJsonValue value = of.toObject().value(QLatin1String(name));
-    if (value.isUndefined())
-        throw reply_field_error(std::string("no \"") + name + "\" field");
-    return value;
+    if (!of.is_object())
+        throw reply_field_error("no object holding \"" + std::string(name) + "\"");
+    const boost::json::value *value = field(of, name);
+    if (!value)
+        throw reply_field_error("no \"" + std::string(name) + "\" field");
+    return *value;
 }
 
-QString text_member(const QJsonValue &of, const char *name)
+std::string text_member(const boost::json::value &of, std::string_view name)
 {
-    const QJsonValue value = member(of, name);
-    if (!value.isString())
-        throw reply_field_error(std::string("\"") + name + "\" is not text");
-    return value.toString();
+    const boost::json::string *text = member(of, name).if_string();
+    if (!text)
+        throw reply_field_error("\"" + std::string(name) + "\" is not text");
+    return std::string(*text);
+}
+
+bool is_hex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The code unit of a "\uXXXX" escape at `at`, or -1 when there is none there.
+long escaped_unit(std::string_view body, std::size_t at)
+{
+    if (at + 6 > body.size() || body[at] != '\\' || body[at + 1] != 'u')
+        return -1;
+    long unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        if (!is_hex(body[i]))
+            return -1;
+        unit = unit * 16 + (body[i] <= '9' ? body[i] - '0' : (body[i] | 0x20) - 'a' + 10);
+    }
+    return unit;
+}
+
+// JSON may escape a lone UTF-16 surrogate, which no UTF-8 text can hold, and Boost.JSON refuses
+// a reply that does. Each becomes "_", as an unpaired surrogate in a file name always has. Only
+// strings hold backslashes, so every one starts an escape; the body is copied only if needed.
+std::string_view without_lone_surrogates(std::string_view body, std::string &mended)
+{
+    std::string out;
+    std::size_t copied = 0; // body bytes before this are in out
+    bool changed = false;
+    for (std::size_t at = body.find('\\'); at != std::string_view::npos; at = body.find('\\', at)) {
+        const long unit = escaped_unit(body, at);
+        if (unit < 0) {
+            at += 2; // any other escape, "\\" among them
+            continue;
+        }
+        const bool high = unit >= 0xd800 && unit <= 0xdbff;
+        const long next = high ? escaped_unit(body, at + 6) : -1;
+        if (high && next >= 0xdc00 && next <= 0xdfff) {
+            at += 12;
+        } else if (high || (unit >= 0xdc00 && unit <= 0xdfff)) {
+            out.append(body.substr(copied, at - copied)).append("_");
+            at += 6;
+            copied = at;
+            changed = true;
+        } else {
+            at += 6;
+        }
+    }
+    if (!changed)
+        return body;
+    mended = std::move(out.append(body.substr(copied)));
+    return mended;
 }
 
 // An integer id in exact decimal digits; a fraction or a number that may have been rounded is
 // refused rather than read as the id of another song.
-QString integer_text(const QJsonValue &value)
+std::string integer_text(const boost::json::value &value)
 {
-    const std::optional<qint64> id = exact_integer(value);
+    const std::optional<std::int64_t> id = exact_integer(value);
     if (!id)
         throw reply_field_error("a track \"id\" is not an exact integer");
-    return QString::number(*id);
+    return std::to_string(*id);
 }
 
 } // namespace
 
-std::optional<qint64> exact_integer(const QJsonValue &value)
+std::optional<std::int64_t> exact_integer(const boost::json::value &value)
 {
-    constexpr qint64 exact_limit = (qint64{1} << 53) - 1;
-    const qint64 low = value.toInteger(0);
-    if (!value.isDouble() || low != value.toInteger(1) || low > exact_limit || low < -exact_limit)
+    constexpr std::int64_t exact_limit = (std::int64_t{1} << 53) - 1;
+    std::int64_t whole = 0;
+    if (value.is_int64()) {
+        whole = value.get_int64();
+    } else if (value.is_double()) {
+        const double number = value.get_double();
+        if (std::trunc(number) != number || std::abs(number) > static_cast<double>(exact_limit))
+            return std::nullopt;
+        whole = static_cast<std::int64_t>(number);
+    } else {
+        return std::nullopt; // text, or an unsigned beyond 2^63: never exact
+    }
+    if (whole > exact_limit || whole < -exact_limit)
         return std::nullopt;
-    return low;
+    return whole;
 }
 
-QJsonArray array_member(const QJsonValue &of, const char *name)
+const boost::json::value *field(const boost::json::value &of, std::string_view name)
 {
-    const QJsonValue value = member(of, name);
-    if (!value.isArray())
-        throw reply_field_error(std::string("\"") + name + "\" is not an array");
-    return value.toArray();
+    const boost::json::object *object = of.if_object();
+    return object ? object->if_contains(name) : nullptr;
 }
 
-std::optional<qint64> read_service_code(const QJsonDocument &reply)
+const boost::json::array &array_member(const boost::json::value &of, std::string_view name)
 {
-    return exact_integer(reply.object().value(QLatin1String("code")));
+    const boost::json::array *array = member(of, name).if_array();
+    if (!array)
+        throw reply_field_error("\"" + std::string(name) + "\" is not an array");
+    return *array;
 }
 
-QJsonDocument parse_json_reply(const QByteArray &body)
+std::optional<std::int64_t> read_service_code(const boost::json::value &reply)
 {
-    QJsonParseError error{};
-    QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw not_json_error("the music service's reply is not JSON (" +
-                             error.errorString().toStdString() + " at byte " +
-                             std::to_string(error.offset) + ")");
-    return document;
+    const boost::json::value *code = field(reply, "code");
+    return code ? exact_integer(*code) : std::nullopt;
 }
 
-QString read_nickname(const QJsonDocument &reply)
+boost::json::value parse_json_reply(std::string_view body)
 {
-    return text_member(member(member(reply.object(), "result"), "creator"), "nickname");
+    std::string mended;
+    const std::string_view text = without_lone_surrogates(body, mended);
+    boost::json::parse_options options;
+    options.max_depth = max_nesting;
+    boost::json::stream_parser parser({}, options);
+    boost::system::error_code error;
+    const std::size_t read = parser.write(text.data(), text.size(), error);
+    if (!error)
+        parser.finish(error);
+    if (error)
+        throw not_json_error("the music service's reply is not JSON (" + error.message() +
+                             " at byte " + std::to_string(read) + ")");
+    boost::json::value reply = parser.release();
+    // The service answers with an object, or an array; a bare value is no answer of its API.
+    if (!reply.is_object() && !reply.is_array())
+        throw not_json_error("the music service's reply is a bare JSON value");
+    return reply;
 }
 
-QString cut_track_name(const QString &name)
+std::string read_nickname(const boost::json::value &reply)
 {
-    const qsizetype slash = name.indexOf(u'/');
-    return slash < 0 ? name : name.first(slash);
+    return text_member(member(member(reply, "result"), "creator"), "nickname");
 }
 
-void read_tracks(const QJsonDocument &reply, song_list_map &into)
+std::string cut_track_name(std::string_view name)
 {
-    if (!reply.isObject())
+    return std::string(name.substr(0, name.find('/')));
+}
+
+void read_tracks(const boost::json::value &reply, song_list_map &into)
+{
+    if (!reply.is_object())
         throw reply_field_error("the playlist reply is not an object");
-    const QJsonArray tracks = array_member(member(reply.object(), "result"), "tracks");
-    into.reserve(into.size() + static_cast<std::size_t>(tracks.size()));
-    for (const QJsonValue track : tracks)
+    const boost::json::array &tracks = array_member(member(reply, "result"), "tracks");
+    into.reserve(into.size() + tracks.size());
+    for (const boost::json::value &track : tracks)
         into.store(cut_track_name(text_member(track, "name")), integer_text(member(track, "id")));
 }
 
-void read_songs(const QJsonDocument &reply, const QString &song_id, song_list_map &into)
+void read_songs(const boost::json::value &reply, const std::string &song_id, song_list_map &into)
 {
-    if (!reply.isObject())
+    if (!reply.is_object())
         throw reply_field_error("the song reply is not an object");
-    const QJsonArray songs = array_member(reply.object(), "songs");
-    for (const QJsonValue song : songs)
+    for (const boost::json::value &song : array_member(reply, "songs"))
         into.store(text_member(song, "name"), song_id);
 }

@@ -57,7 +57,9 @@ private slots:
             QJsonDocument::fromJson("[\"" + json_name + "\"]").array().at(0).toString();
         QVERIFY(!decoded.isNull());
         const QString folder = base + u'/' + path_safe_name(decoded);
-        const QString track = folder + u'/' + song_file_name(cut_track_name(decoded));
+        const QString track =
+            folder + u'/' +
+            song_file_name(QString::fromStdString(cut_track_name(decoded.toStdString())));
         const QString song = base + u'/' + song_file_name(decoded);
         QStringList expected{base, folder, track, song};
         expected.sort();
