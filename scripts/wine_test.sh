@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows code that needs no Qt for Windows, cross-compiled with MinGW-w64 and run under
-# Wine: the song file layer, the Linux suite's safe names created on a Windows file system, and
-# the GUI program's stderr lines on the console it was started from. Argument: the Linux build
-# folder (default build); the Windows programs and a scratch Wine prefix go inside it.
+# Wine: the song file layer, the Linux suite's safe names created on a Windows file system, the
+# GUI program's stderr lines on the console it was started from, and libcurl for Windows against
+# HTTPS servers on the Linux side. Argument: the Linux build folder (default build); the Windows
+# programs, their libcurl and a scratch Wine prefix go inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
@@ -10,7 +11,9 @@ source scripts/install_missing.sh
 build="${1:-build}"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
-install_missing g++-mingw-w64-x86-64-posix wine64 bsdutils
+# Wine's Schannel is GnuTLS, which wine64 only recommends.
+install_missing g++-mingw-w64-x86-64-posix wine64 libgnutls30 bsdutils doctest-dev \
+    g++ pkg-config libcpp-httplib-dev libssl-dev openssl
 
 failed=()
 # step NAME COMMAND...: runs it, timed; a failure is noted and the next step still runs.
@@ -35,6 +38,10 @@ fi
 
 out="$build/windows"
 mkdir -p "$out"
+# Alone, as it builds on both cores; made once per curl version.
+step "libcurl for Windows" bash scripts/windows_curl.sh "$build"
+curl="$out/curl"
+
 flags=(-std=c++20 -Wall -Wextra -Werror -O1 -I. -static -static-libgcc -static-libstdc++)
 shared=(downloading/disk/win32_file_error.cpp downloading/disk/win32_long_path.cpp)
 compile() {
@@ -62,6 +69,22 @@ compile -mwindows -o "$out/gui_line_writer.exe" tests/windows/gui_line_writer.cp
     app/windows_console.cpp &
 pids+=($!)
 wait_all
+# MinGW-w64 does not look in /usr/include, which holds Linux headers too: of it, only doctest
+# (header only) is offered.
+mkdir -p "$out/doctest"
+ln -sfn /usr/include/doctest "$out/doctest/doctest"
+read -ra httplib < <(pkg-config --cflags --libs cpp-httplib)
+if [[ -f "$curl/built-from" ]]; then
+    compile -DCURL_STATICLIB -I"$curl/include" -isystem "$out/doctest" \
+        -o "$out/curl_https_test.exe" tests/windows/curl_https_test.cpp "$curl/lib/libcurl.a" \
+        -lz -lws2_32 -lcrypt32 -lbcrypt -ladvapi32 &
+    pids+=($!)
+    g++ -std=c++20 -Wall -Wextra -Werror -O1 -I. -o "$out/loopback_https_servers" \
+        tests/windows/loopback_https_servers.cpp "${httplib[@]}" &
+    pids+=($!)
+    wait_all
+fi
+[[ -f "$out/certs/ca.pem" ]] || bash tests/make_test_certs.sh "$out/certs"
 
 wine="$(dpkg -L wine64 | grep '/wine/wine64$')" # not on PATH
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
@@ -83,6 +106,26 @@ console_test() {
         sed -e 's/\x1b\[K\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g'
 }
 step "console lines of the GUI program" console_test
+
+# The servers print their ports on one line and serve until their standard input, the pipe of
+# this coprocess, closes: when the test is over, or when this script ends in any other way.
+curl_test() {
+    local ports status=0 ca="Z:$out/certs/ca.pem" servers_pid to_servers
+    coproc servers { "$out/loopback_https_servers" "$out/certs"; }
+    servers_pid=$! to_servers="${servers[1]}"
+    if read -r -t 30 -a ports -u "${servers[0]}"; then
+        "$wine" "$out/curl_https_test.exe" "ca=${ca//\//\\}" "${ports[@]}" || status=1
+    else
+        echo "the loopback HTTPS servers did not start" >&2
+        status=1
+    fi
+    exec {to_servers}>&-
+    wait "$servers_pid" || status=1
+    return "$status"
+}
+if [[ -f "$curl/built-from" ]]; then
+    step "libcurl over HTTPS" curl_test
+fi
 
 if ((${#failed[@]})); then
     printf 'failed: %s\n' "${failed[@]}" >&2
