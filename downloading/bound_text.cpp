@@ -2,50 +2,36 @@
 
 #include <utility>
 
-bound_text::bound_text(QString initial)
+bound_text::bound_text(std::string initial)
     : text(std::move(initial))
 {
 }
 
-void bound_text::bind(QLineEdit *widget)
+void bound_text::bind(text_widget *widget_)
 {
-    entry = widget;
-    button = nullptr;
-    widget->setText(text);
-    widget->setToolTip(tip);
+    widget = widget_;
+    widget->set_text(text);
+    widget->set_tip(tip);
 }
 
-void bound_text::bind(QAbstractButton *widget)
+std::string bound_text::get() const
 {
-    button = widget;
-    entry = nullptr;
-    widget->setText(text);
-    widget->setToolTip(tip);
-}
-
-QString bound_text::get() const
-{
-    if (entry)
-        return entry->text();
-    if (button)
-        return button->text();
+    if (widget)
+        if (auto shown = widget->text())
+            return *shown;
     return text;
 }
 
-void bound_text::set(const QString &value)
+void bound_text::set(const std::string &value)
 {
     text = value;
-    if (entry)
-        entry->setText(value);
-    else if (button)
-        button->setText(value);
+    if (widget)
+        widget->set_text(value);
 }
 
-void bound_text::set_tip(const QString &value)
+void bound_text::set_tip(const std::string &value)
 {
     tip = value;
-    if (entry)
-        entry->setToolTip(value);
-    else if (button)
-        button->setToolTip(value);
+    if (widget)
+        widget->set_tip(value);
 }

@@ -1,28 +1,25 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QLineEdit>
-#include <QPointer>
-#include <QString>
+#include "downloading/text_widget.h"
 
-// A text shared between the application and one widget. It holds its value until a widget is
-// bound; from then on reading gives what the widget shows (including what the user typed) and
-// setting changes what it shows. If the widget is destroyed the last known text remains.
+#include <string>
+
+// A text shared between the application and one widget, in UTF-8. It holds its value until a
+// widget is bound; from then on reading gives what the widget shows (including what the user
+// typed) and setting changes what it shows. Once the widget is gone the last known text remains.
 class bound_text {
 public:
-    explicit bound_text(QString initial = {});
+    explicit bound_text(std::string initial = {});
 
-    void bind(QLineEdit *widget);
-    void bind(QAbstractButton *widget);
+    // The widget takes the text and tip held so far. It must outlive its binding.
+    void bind(text_widget *widget);
 
-    QString get() const;
-    void set(const QString &value);
-    // What the widget shows when the pointer rests on it; empty for nothing.
-    void set_tip(const QString &value);
+    std::string get() const;
+    void set(const std::string &value);
+    void set_tip(const std::string &value);
 
 private:
-    QString text;
-    QString tip;
-    QPointer<QLineEdit> entry;
-    QPointer<QAbstractButton> button;
+    std::string text;
+    std::string tip;
+    text_widget *widget = nullptr;
 };

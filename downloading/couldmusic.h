@@ -2,50 +2,47 @@
 
 #include "downloading/bound_text.h"
 #include "downloading/failures.h"
+#include "downloading/main_window.h"
 #include "downloading/net/http_client.h"
 #include "downloading/services.h"
 #include "downloading/song_failure.h"
 #include "downloading/song_list.h"
 
-#include <QGraphicsRectItem>
-#include <QGraphicsView>
-#include <QMap>
-#include <QString>
-#include <QWidget>
-
 #include <boost/json/value.hpp>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The application: all state of the window and of a run, and every operation on it.
+// The application: all state of the window and of a run, and every operation on it. Texts are
+// UTF-8; the window's toolkit is behind root.
 class couldmusic {
 public:
-    explicit couldmusic(QWidget *tk_root, services endpoints = build_services());
+    explicit couldmusic(main_window *tk_root, services endpoints = build_services());
     couldmusic(const couldmusic &) = delete;
     couldmusic &operator=(const couldmusic &) = delete;
 
     void process();
     void reset();
-    void get_playlist(const QString &playlist_id_text);
-    void get_song_info(const QString &song_id_text);
+    void get_playlist(const std::string &playlist_id_text);
+    void get_song_info(const std::string &song_id_text);
     void download();
     void run();
     void layout();
 
-    QWidget *root;
+    main_window *root;
     bound_text playlist_id;
     bound_text song_id;
     bound_text song_name;
     bound_text var;
     int index = 0;
     song_list_map song_list;
-    QString save_path;
-    QMap<QString, QString> headers;
-    QGraphicsView *canvas = nullptr;
-    QGraphicsRectItem *processbar = nullptr;
+    std::filesystem::path save_path;
+    std::map<std::string, std::string> headers;
 
 private:
     services endpoints;
@@ -56,8 +53,8 @@ private:
     bool start_asked = false;
     bool window_shown = false;
     // What the entries held when the run began: what is typed meanwhile is not the run's to clear.
-    QString started_playlist_text;
-    QString started_song_text;
+    std::string started_playlist_text;
+    std::string started_song_text;
     // Songs of this run that were not saved, in the order they failed.
     std::vector<song_failure> failures;
 
@@ -68,24 +65,25 @@ private:
     http_client &session();
     // A lookup's reply, with transient faults tried again and the service's requests to wait
     // waited out. Throws service_refusal when it refuses.
-    boost::json::value ask_music_service(const QString &query);
+    boost::json::value ask_music_service(const std::string &query);
     // The tracks of a playlist beyond those its first reply carried, in the playlist's order.
-    void complete_playlist(const QString &playlist_id_text, const song_list_map &carried);
+    void complete_playlist(const std::string &playlist_id_text, const song_list_map &carried);
     // Fetches one song into save_path under the file name. A fault of this song alone counts it
     // failed; one that every song would meet stops the run.
-    void fetch_song(const QString &id, const QString &file_name);
+    void fetch_song(const std::string &id, const std::string &file_name);
     // Counts a song failed: its reason for the user in the status field's tooltip, the full one
     // on stderr.
-    void fail_song(const QString &name, const QString &reason, const std::string &full_reason);
-    QString audio_address(const QString &id) const;
+    void fail_song(const std::string &name, const std::string &reason,
+                   const std::string &full_reason);
+    std::string audio_address(const std::string &id) const;
     // Keeps the window alive for that long.
     void wait_for(std::chrono::milliseconds duration);
     // While a request is on its way: the bar within the song in hand, then the window's events.
-    void process_within_song(qint64 received, qint64 length);
+    void process_within_song(std::int64_t received, std::int64_t length);
     // Handles the window's pending events; throws run_ended when the window was closed.
     void keep_window_alive();
     bool window_closed() const;
 };
 
 // "网易云音乐" in the current working directory, as an absolute path.
-QString base_save_folder();
+std::filesystem::path base_save_folder();

@@ -1,43 +1,32 @@
 #include "downloading/couldmusic.h"
-
-#include <QCoreApplication>
+#include "window/layout.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr double total_length = 260;
-
-void draw_bar(QGraphicsRectItem *bar, double length)
-{
-    bar->setRect(QRectF(QPointF(0, 0), QPointF(length, 26)));
-}
-
-} // namespace
+#include <string>
 
 void couldmusic::process()
 {
     if (!song_list.empty()) {
         const auto n = static_cast<double>(song_list.size());
-        const double length = total_length * index / n;
-        draw_bar(processbar, length);
-        var.set(QString::number(index) + u'/' + QString::number(song_list.size()));
-        if (length == total_length)
+        const double length = window_layout::total_length * index / n;
+        root->draw_bar(length);
+        var.set(std::to_string(index) + '/' + std::to_string(song_list.size()));
+        if (length == window_layout::total_length)
             song_name.set(failures.empty()
-                              ? QStringLiteral("下载完成")
-                              : QStringLiteral("下载完成，%1 首失败").arg(failures.size()));
+                              ? std::string("下载完成")
+                              : "下载完成，" + std::to_string(failures.size()) + " 首失败");
     }
-    QCoreApplication::processEvents();
+    root->handle_pending_events();
 }
 
-void couldmusic::process_within_song(qint64 received, qint64 length)
+void couldmusic::process_within_song(std::int64_t received, std::int64_t length)
 {
     // Only a known length tells how far the song has come; the counter waits for its end.
     if (!song_list.empty() && length > 0 && index > 0) {
         const double part =
             std::min(1.0, static_cast<double>(received) / static_cast<double>(length));
-        draw_bar(processbar,
-                 total_length * (index - 1 + part) / static_cast<double>(song_list.size()));
+        root->draw_bar(window_layout::total_length * (index - 1 + part) /
+                       static_cast<double>(song_list.size()));
     }
     keep_window_alive();
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+class couldmusic;
+
+// The window a run belongs to, as the application sees it; each toolkit's window provides it.
+// During a run the window lives only through handle_pending_events(), which the run calls
+// between songs and about every 50 ms of a transfer.
+class main_window {
+public:
+    virtual ~main_window() = default;
+
+    // Fills the window with the program's widgets: its title and geometry, the entries, the
+    // button and the canvas bound to the program's texts, and the button and Return calling
+    // program.run(). Called once, by the program's constructor.
+    virtual void lay_out(couldmusic &program) = 0;
+    // The bar from (0, 0) to (length, 26) on the canvas.
+    virtual void draw_bar(double length) = 0;
+    // Handles every event waiting for the window (redraws, clicks, keys, a close) and returns.
+    virtual void handle_pending_events() = 0;
+    // Whether the window is on the screen: false before it is shown and once it was closed.
+    virtual bool is_shown() const = 0;
+};
