@@ -359,7 +359,7 @@ private slots:
         });
         services endpoints;
         endpoints.music = music.endpoint();
-        endpoints.ca_file = QString::fromStdString(test_cert("ca.pem"));
+        endpoints.ca_file = test_cert("ca.pem");
         quick_waits(endpoints);
         app_under_test app(endpoints);
 
