@@ -20,8 +20,8 @@ const std::map<std::string, std::string> headers{{"User-Agent", "melvoran-test/1
 
 http_client client_for_tests(std::chrono::seconds stall = std::chrono::seconds(30))
 {
-    return {headers, test_cert("ca.pem"), std::chrono::milliseconds(5000),
-            stall, services{}.max_song_size};
+    return {headers, test_cert("ca.pem"), std::chrono::milliseconds(5000), stall,
+            services{}.max_song_size};
 }
 
 std::string url(const fake_service &service, const char *path)
@@ -288,13 +288,14 @@ private slots:
         http_client client = client_for_tests(std::chrono::seconds(1));
         bool held = false;
 
-        const http_reply reply = client.get(
-            url(service, "/paused"), redirects::https_only, [&](std::int64_t received, std::int64_t) {
-                if (received > 0 && !held) {
-                    held = true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-                }
-            });
+        const http_reply reply =
+            client.get(url(service, "/paused"), redirects::https_only,
+                       [&](std::int64_t received, std::int64_t) {
+                           if (received > 0 && !held) {
+                               held = true;
+                               std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                           }
+                       });
         QVERIFY(held);
         QCOMPARE(QByteArray::fromStdString(reply.body), QByteArray("abcdef"));
     }
@@ -318,7 +319,8 @@ private slots:
             QVERIFY2(std::string(failure.what()).find("out of memory") != std::string::npos,
                      failure.what());
         }
-        QCOMPARE(QByteArray::fromStdString(client.get(url(service, "/song"), redirects::https_only).body),
+        QCOMPARE(QByteArray::fromStdString(
+                     client.get(url(service, "/song"), redirects::https_only).body),
                  QByteArray("bytes"));
     }
 

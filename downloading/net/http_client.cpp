@@ -82,10 +82,7 @@ public:
             reply.body.reserve(static_cast<std::size_t>(
                 std::min<std::int64_t>(head.length, static_cast<std::int64_t>(max_reserve))));
     }
-    void take(const char *data, std::size_t size) override
-    {
-        reply.body.append(data, size);
-    }
+    void take(const char *data, std::size_t size) override { reply.body.append(data, size); }
 
 private:
     http_reply &reply;
