@@ -42,7 +42,12 @@ mkdir -p "$out"
 step "libcurl for Windows" bash scripts/windows_curl.sh "$build"
 curl="$out/curl"
 
-flags=(-std=c++20 -Wall -Wextra -Werror -O1 -I. -static -static-libgcc -static-libstdc++)
+# MinGW-w64 does not look in /usr/include, which holds Linux headers too: of it, only doctest
+# (header only) is offered, to every test program.
+mkdir -p "$out/doctest"
+ln -sfn /usr/include/doctest "$out/doctest/doctest"
+flags=(-std=c++20 -Wall -Wextra -Werror -O1 -I. -isystem "$out/doctest" -static -static-libgcc
+    -static-libstdc++)
 shared=(downloading/disk/win32_file_error.cpp downloading/disk/win32_long_path.cpp)
 compile() {
     x86_64-w64-mingw32-g++-posix "${flags[@]}" "$@"
@@ -69,15 +74,11 @@ compile -mwindows -o "$out/gui_line_writer.exe" tests/windows/gui_line_writer.cp
     app/windows_console.cpp &
 pids+=($!)
 wait_all
-# MinGW-w64 does not look in /usr/include, which holds Linux headers too: of it, only doctest
-# (header only) is offered.
-mkdir -p "$out/doctest"
-ln -sfn /usr/include/doctest "$out/doctest/doctest"
 read -ra httplib < <(pkg-config --cflags --libs cpp-httplib)
 if [[ -f "$curl/built-from" ]]; then
-    compile -DCURL_STATICLIB -I"$curl/include" -isystem "$out/doctest" \
-        -o "$out/curl_https_test.exe" tests/windows/curl_https_test.cpp "$curl/lib/libcurl.a" \
-        -lz -lws2_32 -lcrypt32 -lbcrypt -ladvapi32 &
+    compile -DCURL_STATICLIB -I"$curl/include" -o "$out/curl_https_test.exe" \
+        tests/windows/curl_https_test.cpp "$curl/lib/libcurl.a" -lz -lws2_32 -lcrypt32 -lbcrypt \
+        -ladvapi32 &
     pids+=($!)
     g++ -std=c++20 -Wall -Wextra -Werror -O1 -I. -o "$out/loopback_https_servers" \
         tests/windows/loopback_https_servers.cpp "${httplib[@]}" &
