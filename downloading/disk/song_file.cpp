@@ -14,7 +14,7 @@
 #include "downloading/disk/win32_song_file.h"
 #else
 #include <fcntl.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <unistd.h>
 #endif
 

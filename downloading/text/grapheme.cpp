@@ -43,7 +43,7 @@ constexpr std::array extending{
 
 bool extends(char32_t point)
 {
-    const auto after = std::upper_bound(extending.begin(), extending.end(), point,
+    const auto *const after = std::upper_bound(extending.begin(), extending.end(), point,
                                         [](char32_t p, const range &r) { return p < r.first; });
     return after != extending.begin() && point <= std::prev(after)->second;
 }
