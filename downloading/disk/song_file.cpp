@@ -13,8 +13,8 @@
 #if defined(_WIN32)
 #include "downloading/disk/win32_song_file.h"
 #else
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
