@@ -11,7 +11,7 @@ using range = std::pair<char32_t, char32_t>;
 // Grapheme_Cluster_Break Extend, SpacingMark and ZWJ of Unicode 14: combining marks, the vowel
 // signs of the Indic and Southeast Asian scripts, ZWNJ and ZWJ, variation selectors, emoji
 // modifiers and tags. A cut before any of them would split a character.
-constexpr std::array extending{
+constexpr auto extending = std::to_array<range>({
     range{0x0300, 0x036f},   range{0x0483, 0x0489},   range{0x0591, 0x05bd},
     range{0x05bf, 0x05bf},   range{0x05c1, 0x05c2},   range{0x05c4, 0x05c5},
     range{0x05c7, 0x05c7},   range{0x0610, 0x061a},   range{0x064b, 0x065f},
@@ -114,10 +114,10 @@ constexpr std::array extending{
     range{0x1e026, 0x1e02a}, range{0x1e130, 0x1e136}, range{0x1e2ae, 0x1e2ae},
     range{0x1e2ec, 0x1e2ef}, range{0x1e8d0, 0x1e8d6}, range{0x1e944, 0x1e94a},
     range{0x1f3fb, 0x1f3ff}, range{0xe0020, 0xe007f}, range{0xe0100, 0xe01ef},
-};
+});
 
 // Extended_Pictographic of Unicode 14: what a ZWJ joins into one emoji.
-constexpr std::array pictographic{
+constexpr auto pictographic = std::to_array<range>({
     range{0x00a9, 0x00a9},   range{0x00ae, 0x00ae},   range{0x203c, 0x203c},
     range{0x2049, 0x2049},   range{0x2122, 0x2122},   range{0x2139, 0x2139},
     range{0x2194, 0x2199},   range{0x21a9, 0x21aa},   range{0x231a, 0x231b},
@@ -144,11 +144,11 @@ constexpr std::array pictographic{
     range{0x1f80c, 0x1f80f}, range{0x1f848, 0x1f84f}, range{0x1f85a, 0x1f85f},
     range{0x1f888, 0x1f88f}, range{0x1f8ae, 0x1f8ff}, range{0x1f90c, 0x1f93a},
     range{0x1f93c, 0x1f945}, range{0x1f947, 0x1faff}, range{0x1fc00, 0x1fffd},
-};
+});
 
 // Indic_Conjunct_Break Consonant: the consonants of Devanagari, Bengali, Gujarati, Oriya, Telugu
 // and Malayalam, which a virama joins into one conjunct.
-constexpr std::array conjunct_consonants{
+constexpr auto conjunct_consonants = std::to_array<range>({
     range{0x0915, 0x0939}, range{0x0958, 0x095f}, range{0x0978, 0x097f}, range{0x0995, 0x09a8},
     range{0x09aa, 0x09b0}, range{0x09b2, 0x09b2}, range{0x09b6, 0x09b9}, range{0x09dc, 0x09dd},
     range{0x09df, 0x09df}, range{0x09f0, 0x09f1}, range{0x0a95, 0x0aa8}, range{0x0aaa, 0x0ab0},
@@ -156,7 +156,7 @@ constexpr std::array conjunct_consonants{
     range{0x0b2a, 0x0b30}, range{0x0b32, 0x0b33}, range{0x0b35, 0x0b39}, range{0x0b5c, 0x0b5d},
     range{0x0b5f, 0x0b5f}, range{0x0b71, 0x0b71}, range{0x0c15, 0x0c28}, range{0x0c2a, 0x0c39},
     range{0x0c58, 0x0c5a}, range{0x0d15, 0x0d3a},
-};
+});
 
 template <std::size_t size> bool in(const std::array<range, size> &table, char32_t point)
 {
