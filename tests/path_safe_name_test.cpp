@@ -204,7 +204,8 @@ TEST_CASE("long names")
         {"ascii", repeated("a", 1000), 255, 251},
         {"chinese, 3 bytes each", repeated("歌", 1000), 85, 83},
         {"emoji, 4 bytes and 2 units", "a" + repeated("😀", 200), 1 + 2 * 63, 1 + 2 * 62},
-        {"family emoji, one grapheme of 18 bytes", repeated(family, 50), 8 * 14, 8 * 13},
+        {"family emoji, one grapheme of 18 bytes", repeated(family, 50), std::size_t{8} * 14,
+         std::size_t{8} * 13},
         {"one grapheme longer than the limit", "e" + repeated("\u0301", 400), 128, 126},
     };
     for (const long_case &c : cases) {

@@ -17,8 +17,9 @@ namespace {
 std::vector<std::string> sorted_entries(const std::unordered_map<std::string, std::string> &names)
 {
     std::vector<std::string> out;
+    out.reserve(names.size());
     for (const auto &[id, name] : names)
-        out.push_back(id + '=' + name);
+        out.push_back(id + "=" += name);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -227,6 +228,7 @@ TEST_CASE("song detail batches")
         SUBCASE(c.what)
         {
             std::vector<std::string> ids;
+            ids.reserve(static_cast<std::size_t>(c.count));
             for (int i = 0; i < c.count; ++i)
                 ids.push_back(std::to_string(1'000'000 + i * 7));
 

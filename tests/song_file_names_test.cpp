@@ -18,6 +18,7 @@ std::vector<std::string> claimed(bool case_blind, const std::vector<std::string>
 {
     song_file_names names(case_blind);
     std::vector<std::string> given;
+    given.reserve(songs.size());
     for (const std::string &song : songs)
         given.push_back(names.claim(song));
     return given;
