@@ -21,17 +21,17 @@ bool is_unavailable(long status)
 
 } // namespace
 
-boost::json::value couldmusic::ask_music_service(const QString &query)
+boost::json::value couldmusic::ask_music_service(const std::string &query)
 {
-    const QString url = endpoints.music.origin() + query;
-    const std::string address = url.toStdString();
+    const std::string url = endpoints.music.origin() + query;
+    const std::string &address = url;
     for (std::size_t refused = 0;; ++refused) {
         const http_reply reply = tried_again(
             service_kind::music, address, endpoints.transient_waits,
             [this](std::chrono::milliseconds wait) { wait_for(wait); }, is_unavailable,
             [&] {
                 return session().get(url, redirects::https_only,
-                                     [this](qint64, qint64) { keep_window_alive(); });
+                                     [this](std::int64_t, std::int64_t) { keep_window_alive(); });
             });
         if (is_unavailable(reply.status))
             throw service_unavailable("the music service still answers status " +
@@ -45,8 +45,7 @@ boost::json::value couldmusic::ask_music_service(const QString &query)
         if (reply.status == 429 || reply.status == 503) {
             asked = "HTTP status " + std::to_string(reply.status);
         } else {
-            document = parse_json_reply(std::string_view(
-                reply.body.constData(), static_cast<std::size_t>(reply.body.size())));
+            document = parse_json_reply(reply.body);
             code = read_service_code(document);
             if (code && (*code == 405 || *code == 406))
                 asked = "code " + std::to_string(*code);

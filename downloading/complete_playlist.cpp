@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-void couldmusic::complete_playlist(const QString &playlist_id_text, const song_list_map &carried)
+void couldmusic::complete_playlist(const std::string &playlist_id_text, const song_list_map &carried)
 {
-    const std::string playlist = "playlist " + playlist_id_text.toStdString();
+    const std::string playlist = "playlist " + playlist_id_text;
     // Every track in the playlist's order; a reply that lies about them stops the run.
     const std::vector<std::string> ids =
         read_track_ids(ask_music_service(playlist_track_ids_query(playlist_id_text)));
@@ -25,7 +25,7 @@ void couldmusic::complete_playlist(const QString &playlist_id_text, const song_l
     for (const std::string &query : song_detail_queries(unknown)) {
         try {
             for (auto &[id, name] :
-                 read_song_names(ask_music_service(QString::fromStdString(query))))
+                 read_song_names(ask_music_service(query)))
                 if (asked.contains(id))
                     names.insert_or_assign(id, std::move(name));
         } catch (const unusable_reply &failure) {
@@ -40,8 +40,7 @@ void couldmusic::complete_playlist(const QString &playlist_id_text, const song_l
         if (name != names.end())
             song_list.store(name->second, id);
         else if (nameless.insert(id).second)
-            failures.push_back({QStringLiteral("歌曲 ") + QString::fromStdString(id),
-                                QStringLiteral("音乐服务没有给出歌名")});
+            failures.push_back({"歌曲 " + id, "音乐服务没有给出歌名"});
     }
     if (!nameless.empty()) {
         song_name.set_tip(failure_tip(failures));

@@ -2,27 +2,27 @@
 #include "downloading/invalid_id_message.h"
 #include "downloading/stderr_line.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <utility>
 
-QString base_save_folder()
+std::filesystem::path base_save_folder()
 {
-    return QDir::current().absoluteFilePath(QStringLiteral("网易云音乐"));
+    std::error_code failed;
+    const std::filesystem::path here = std::filesystem::current_path(failed);
+    // A working directory gone from under the program: folders are made relative to it, and fail.
+    return (failed ? std::filesystem::path(".") : here) / std::filesystem::path(u8"网易云音乐");
 }
 
-couldmusic::couldmusic(QWidget *tk_root, services endpoints_)
+couldmusic::couldmusic(main_window *tk_root, services endpoints_)
     : root(tk_root)
-    , var(QStringLiteral("开始"))
+    , var("开始")
     , save_path(base_save_folder())
     , endpoints(std::move(endpoints_))
 {
-    headers.insert(QStringLiteral("User-Agent"),
-                   QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
-                                  "(KHTML, like Gecko) Chrome/76.0.3809.100 Safari/537.36"));
+    headers.emplace("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                                  "(KHTML, like Gecko) Chrome/76.0.3809.100 Safari/537.36");
     layout();
 }
 
@@ -36,12 +36,12 @@ http_client &couldmusic::session()
 
 bool couldmusic::window_closed() const
 {
-    return window_shown && !root->isVisible();
+    return window_shown && !root->is_shown();
 }
 
 void couldmusic::keep_window_alive()
 {
-    QCoreApplication::processEvents();
+    root->handle_pending_events();
     if (window_closed())
         throw run_ended("window closed, run ended during song " + std::to_string(index) + " of " +
                         std::to_string(song_list.size()));

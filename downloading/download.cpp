@@ -1,12 +1,11 @@
 #include "downloading/couldmusic.h"
+#include "downloading/disk/entry_kind.h"
 #include "downloading/disk/song_file_names.h"
+#include "downloading/disk/utf8_path.h"
 #include "downloading/service/service_query.h"
 #include "downloading/song_download.h"
 #include "downloading/stderr_line.h"
 #include "downloading/tried_again.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -31,17 +30,17 @@ bool fails_only_the_song(const transfer_error &failure)
     return false;
 }
 
-QString reason_for_user(transfer_fault fault)
+std::string reason_for_user(transfer_fault fault)
 {
     switch (fault) {
     case transfer_fault::too_large:
-        return QStringLiteral("文件超过大小上限");
+        return "文件超过大小上限";
     case transfer_fault::redirect:
-        return QStringLiteral("音频地址的重定向无效");
+        return "音频地址的重定向无效";
     case transfer_fault::certificate:
-        return QStringLiteral("音频服务器的证书无效");
+        return "音频服务器的证书无效";
     default:
-        return QStringLiteral("传输失败");
+        return "传输失败";
     }
 }
 
@@ -52,38 +51,38 @@ bool is_server_error(long status)
 
 } // namespace
 
-QString couldmusic::audio_address(const QString &id) const
+std::string couldmusic::audio_address(const std::string &id) const
 {
     // Without a resolver of the user's choice, the music service's own address, which redirects
     // to the audio on its CDN.
-    if (endpoints.resolver.host.isEmpty())
+    if (endpoints.resolver.host.empty())
         return endpoints.music.origin() + media_query(id);
     return endpoints.resolver.origin() + resolver_query(id);
 }
 
-void couldmusic::fail_song(const QString &name, const QString &reason,
+void couldmusic::fail_song(const std::string &name, const std::string &reason,
                            const std::string &full_reason)
 {
     failures.push_back({name, reason});
     song_name.set_tip(failure_tip(failures));
-    stderr_line(name.toStdString() + " not saved: " + full_reason);
+    stderr_line(name + " not saved: " + full_reason);
 }
 
-void couldmusic::fetch_song(const QString &id, const QString &file_name)
+void couldmusic::fetch_song(const std::string &id, const std::string &file_name)
 {
-    const QString url = audio_address(id);
+    const std::string url = audio_address(id);
     std::unique_ptr<song_download> into;
     reply_head head;
     try {
         head = tried_again(
-            service_kind::audio, url.toStdString(), endpoints.transient_waits,
+            service_kind::audio, url, endpoints.transient_waits,
             [this](std::chrono::milliseconds wait) { wait_for(wait); }, is_server_error,
             [&] {
                 // A new file for every try: nothing of a broken one is kept.
                 into.reset();
                 into = std::make_unique<song_download>(save_path);
                 return session().get(url, redirects::http_or_https, *into, endpoints.max_song_size,
-                                     [this](qint64 received, qint64 length) {
+                                     [this](std::int64_t received, std::int64_t length) {
                                          process_within_song(received, length);
                                      });
             });
@@ -95,14 +94,14 @@ void couldmusic::fetch_song(const QString &id, const QString &file_name)
     }
 
     if (!into->received()) {
-        fail_song(file_name, QStringLiteral("未得到音频（HTTP %1）").arg(head.status),
+        fail_song(file_name, "未得到音频（HTTP " + std::to_string(head.status) + "）",
                   "the audio request answered status " + std::to_string(head.status) + ", type \"" +
-                      head.content_type.toStdString() + "\", " +
+                      head.content_type + "\", " +
                       (head.length < 0 ? std::string("no length")
                                        : std::to_string(head.length) + " bytes") +
                       " declared");
     } else if (!into->commit(file_name)) {
-        stderr_line(QDir::toNativeSeparators(QDir(save_path).filePath(file_name)).toStdString() +
+        stderr_line(utf8_of_path(save_path / path_of_utf8(file_name)) +
                     " appeared meanwhile and was kept");
     }
 }
@@ -113,19 +112,21 @@ void couldmusic::download()
     song_file_names names;
     for (const auto &[key, id] : song_list) {
         ++index;
-        const QString file_name = names.claim(QString::fromStdString(key));
-        const QString path = QDir(save_path).filePath(file_name);
+        const std::string file_name = names.claim(key);
+        const std::filesystem::path path = save_path / path_of_utf8(file_name);
         song_name.set(file_name);
 
-        const QFileInfo existing(path);
-        if (existing.isFile()) {
+        switch (entry_at(path)) {
+        case entry_kind::file:
             // Kept as it is, and not fetched: a second run of a playlist costs no transfer.
-        } else if (existing.exists() || existing.isSymLink()) {
-            fail_song(file_name, QStringLiteral("已有同名的文件夹或链接"),
-                      "something that is not a file is in the way at " +
-                          QDir::toNativeSeparators(path).toStdString());
-        } else {
-            fetch_song(QString::fromStdString(id), file_name);
+            break;
+        case entry_kind::in_the_way:
+            fail_song(file_name, "已有同名的文件夹或链接",
+                      "something that is not a file is in the way at " + utf8_of_path(path));
+            break;
+        case entry_kind::none:
+            fetch_song(id, file_name);
+            break;
         }
 
         process();
@@ -135,5 +136,5 @@ void couldmusic::download()
     }
     // Every track of the playlist failed before it could be fetched.
     if (song_list.empty() && !failures.empty())
-        song_name.set(QStringLiteral("下载完成，%1 首失败").arg(failures.size()));
+        song_name.set("下载完成，" + std::to_string(failures.size()) + " 首失败");
 }

@@ -2,9 +2,8 @@
 
 // Every way a run can fail, each a type of its own: stop_message() words them for the user.
 
-#include <QString>
-
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,12 +80,12 @@ public:
 // A folder or file of the run could not be made or written.
 class disk_error : public std::runtime_error {
 public:
-    disk_error(const std::string &what, QString folder)
+    disk_error(const std::string &what, std::filesystem::path folder)
         : std::runtime_error(what)
         , folder(std::move(folder))
     {
     }
-    QString folder; // absolute: where the run could not write
+    std::filesystem::path folder; // absolute: where the run could not write
 };
 
 // The user ended the run by closing the window: not a failure.

@@ -1,28 +1,28 @@
 #include "downloading/couldmusic.h"
+#include "downloading/disk/entry_kind.h"
 #include "downloading/disk/path_safe_name.h"
 #include "downloading/disk/song_file.h"
 #include "downloading/service/playlist_track_ids.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/service/service_query.h"
-
-#include <QDir>
+#include "downloading/disk/utf8_path.h"
 
 #include <utility>
 
-void couldmusic::get_playlist(const QString &playlist_id_text)
+void couldmusic::get_playlist(const std::string &playlist_id_text)
 {
     const boost::json::value document = ask_music_service(playlist_query(playlist_id_text));
 
     try {
         if (read_service_code(document) == 404)
             throw reply_field_error("the music service knows no such playlist (code 404)");
-        const QString nickname = QString::fromStdString(read_nickname(document));
-        song_name.set(nickname + QStringLiteral(" 的歌单"));
-        save_path = QDir(save_path).filePath(path_safe_name(nickname));
-        if (!QFileInfo(save_path).isDir())
+        const std::string nickname = read_nickname(document);
+        song_name.set(nickname + " 的歌单");
+        save_path /= path_of_utf8(path_safe_name(nickname));
+        if (!is_folder(save_path))
             make_folder(save_path);
     } catch (const std::exception &failure) {
-        show_invalid_id("playlist " + playlist_id_text.toStdString(), failure);
+        show_invalid_id("playlist " + playlist_id_text, failure);
         return;
     }
 

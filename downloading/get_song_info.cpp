@@ -2,17 +2,17 @@
 #include "downloading/service/reply_reading.h"
 #include "downloading/service/service_query.h"
 
-void couldmusic::get_song_info(const QString &song_id_text)
+void couldmusic::get_song_info(const std::string &song_id_text)
 {
     const boost::json::value document = ask_music_service(song_query(song_id_text));
 
     try {
         if (read_service_code(document) == 404)
             throw reply_field_error("the music service knows no such song (code 404)");
-        read_songs(document, song_id_text.toStdString(), song_list);
+        read_songs(document, song_id_text, song_list);
         if (song_list.empty())
             throw reply_field_error("the music service knows no such song (no songs)");
     } catch (const std::exception &failure) {
-        show_invalid_id("song " + song_id_text.toStdString(), failure);
+        show_invalid_id("song " + song_id_text, failure);
     }
 }

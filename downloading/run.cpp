@@ -1,11 +1,10 @@
 #include "downloading/couldmusic.h"
+#include "downloading/disk/entry_kind.h"
 #include "downloading/disk/song_file.h"
 #include "downloading/invalid_id_message.h"
 #include "downloading/service/typed_id.h"
 #include "downloading/stderr_line.h"
 #include "downloading/stop_message.h"
-
-#include <QFileInfo>
 
 void couldmusic::run()
 {
@@ -19,7 +18,7 @@ void couldmusic::run()
         start_asked = false;
         run_once();
     } while (start_asked && !window_closed() &&
-             (!playlist_id.get().isEmpty() || !song_id.get().isEmpty()));
+             (!playlist_id.get().empty() || !song_id.get().empty()));
 }
 
 void couldmusic::run_once()
@@ -28,8 +27,8 @@ void couldmusic::run_once()
     started_song_text = song_id.get();
     // The playlist entry wins; a link decides for itself what it is.
     const std::optional<typed_id> typed =
-        !started_playlist_text.isEmpty() ? read_typed_id(started_playlist_text, id_kind::playlist)
-        : !started_song_text.isEmpty()   ? read_typed_id(started_song_text, id_kind::song)
+        !started_playlist_text.empty() ? read_typed_id(started_playlist_text, id_kind::playlist)
+        : !started_song_text.empty()   ? read_typed_id(started_song_text, id_kind::song)
                                          : std::nullopt;
     if (!typed) {
         // Nothing asked of the service: what is typed stays, to be mended.
@@ -38,15 +37,15 @@ void couldmusic::run_once()
     }
 
     running = true;
-    window_shown = root->isVisible();
+    window_shown = root->is_shown();
     failures.clear();
-    song_name.set_tip(QString());
+    song_name.set_tip({});
     try {
         if (typed->kind == id_kind::playlist)
             get_playlist(typed->id);
         else
             get_song_info(typed->id);
-        if (!QFileInfo(save_path).isDir())
+        if (!is_folder(save_path))
             make_folder(save_path);
         download();
     } catch (const run_ended &ended) {
@@ -56,7 +55,7 @@ void couldmusic::run_once()
         song_name.set(stop_message(failure));
     } catch (...) {
         stderr_line("run stopped: unknown failure");
-        song_name.set(QStringLiteral("下载中断：未知错误"));
+        song_name.set("下载中断：未知错误");
     }
     client.reset();
     // The names given in this run, and the creator's folder in the base folder.

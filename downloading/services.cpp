@@ -2,20 +2,19 @@
 
 #include "downloading/build_settings.h"
 
-QString service_endpoint::origin() const
+std::string service_endpoint::origin() const
 {
-    const bool default_port =
-        (scheme == u"https" && port == 443) || (scheme == u"http" && port == 80);
-    QString text = scheme + QStringLiteral("://") + host;
+    const bool default_port = (scheme == "https" && port == 443) || (scheme == "http" && port == 80);
+    std::string text = scheme + "://" + host;
     if (!default_port)
-        text += u':' + QString::number(port);
+        text += ':' + std::to_string(port);
     return text;
 }
 
 services build_services()
 {
     services s;
-    s.music.host = QStringLiteral(MELVORAN_MUSIC_HOST);
-    s.resolver.host = QStringLiteral(MELVORAN_RESOLVER_HOST);
+    s.music.host = MELVORAN_MUSIC_HOST;
+    s.resolver.host = MELVORAN_RESOLVER_HOST;
     return s;
 }

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QString>
-
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 // Where one outside service is reached.
 struct service_endpoint {
-    QString scheme = QStringLiteral("https");
-    QString host;
+    std::string scheme = "https";
+    std::string host;
     int port = 443;
 
     // "scheme://host[:port]", the part of every request address before its path.
-    QString origin() const;
+    std::string origin() const;
 };
 
 // The two services a run talks to and how it trusts and waits for them. Only tests pass anything
@@ -20,14 +20,14 @@ struct service_endpoint {
 struct services {
     service_endpoint music;
     service_endpoint resolver;
-    QString ca_file; // empty: the system's trust store
+    std::string ca_file; // empty: the system's trust store
     std::chrono::milliseconds connect_timeout{15'000};
     std::chrono::seconds stall_timeout{30};
     // A reply declared or grown beyond these fails: one that never ends, or inflates from a few
     // bytes sent, would otherwise fill the disk or the memory. A lookup's reply is parsed whole,
     // at several times its size, so its limit is far lower: 1,000 full tracks are about 3 MB.
-    qint64 max_song_size = qint64{1} << 30;
-    qint64 max_lookup_size = qint64{64} << 20;
+    std::int64_t max_song_size = std::int64_t{1} << 30;
+    std::int64_t max_lookup_size = std::int64_t{64} << 20;
     // Waits before trying again: after a connection refused, reset or stalled, or a resolver's
     // 5xx; and after the music service asks to wait, about 30 s in all unless it says how long.
     std::vector<std::chrono::milliseconds> transient_waits{std::chrono::seconds(1),

@@ -1,16 +1,23 @@
 #include "downloading/song_download.h"
 
+#include <algorithm>
 #include <utility>
 
 bool is_song(const reply_head &head)
 {
     if (head.status < 200 || head.status > 299)
         return false;
-    const QString type = head.content_type.section(u';', 0, 0).trimmed().toLower();
-    return type != u"text/html" && type != u"text/plain" && type != u"application/json";
+    // The media type alone, without its parameters, in lower case.
+    std::string type = head.content_type.substr(0, head.content_type.find(';'));
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    type.erase(type.begin(), std::find_if_not(type.begin(), type.end(), space));
+    type.erase(std::find_if_not(type.rbegin(), type.rend(), space).base(), type.end());
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return type != "text/html" && type != "text/plain" && type != "application/json";
 }
 
-song_download::song_download(QString folder_)
+song_download::song_download(std::filesystem::path folder_)
     : folder(std::move(folder_))
 {
 }
@@ -26,5 +33,5 @@ void song_download::take(const char *data, std::size_t size)
 {
     // What is not a song is read to its end and dropped, so the connection stays usable.
     if (wanted)
-        file->write(data, static_cast<qint64>(size));
+        file->write(data, static_cast<std::int64_t>(size));
 }

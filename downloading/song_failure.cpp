@@ -1,16 +1,16 @@
 #include "downloading/song_failure.h"
 
-#include <QStringList>
-
-QString failure_tip(const std::vector<song_failure> &failures, std::size_t max_listed)
+std::string failure_tip(const std::vector<song_failure> &failures, std::size_t max_listed)
 {
-    QStringList lines;
-    for (const song_failure &failure : failures) {
-        if (static_cast<std::size_t>(lines.size()) == max_listed) {
-            lines << QStringLiteral("…");
+    std::string tip;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        if (i > 0)
+            tip += '\n';
+        if (i == max_listed) {
+            tip += "…";
             break;
         }
-        lines << failure.name + u'：' + failure.reason;
+        tip += failures[i].name + "：" + failures[i].reason;
     }
-    return lines.join(u'\n');
+    return tip;
 }

@@ -41,7 +41,7 @@ private slots:
         std::vector<shown> at_pumps;
         // Lambdas name world.app: clang 14 cannot capture a structured binding.
         at_next_pump probe([&] {
-            const QRectF bar = world.app.program->processbar->rect();
+            const QRectF bar = world.app.root->processbar->rect();
             QCOMPARE(bar.top(), 0.0);
             QCOMPARE(bar.bottom(), 26.0);
             at_pumps.push_back(
@@ -89,8 +89,8 @@ private slots:
         QCOMPARE(read_file(here.save_folder() + u"/AC_DC.mp3"_qs),
                  QByteArray::fromStdString(audio_for("186016")));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
-        QCOMPARE(app.program->processbar->rect(), QRectF(0, 0, 260, 26));
-        const QImage canvas = app.program->canvas->grab().toImage();
+        QCOMPARE(app.root->processbar->rect(), QRectF(0, 0, 260, 26));
+        const QImage canvas = app.root->canvas->grab().toImage();
         QCOMPARE(canvas.pixelColor(canvas.width() - 1, 25), QColor(Qt::green));
     }
 
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "3"}));
         QCOMPARE(listing(folder).size(), 3);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
-        QCOMPARE(app.program->processbar->rect().width(), 260.0);
+        QCOMPARE(app.root->processbar->rect().width(), 260.0);
     }
 
     // Every distinct track gets a file of its own: a later song whose name is taken gets a
@@ -239,7 +239,7 @@ private slots:
                                              ? (std::vector<std::string>{"1", "1", "1", "2"})
                                              : (std::vector<std::string>{"1", "2"}));
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
-        QCOMPARE(app.program->processbar->rect().width(), 260.0);
+        QCOMPARE(app.root->processbar->rect().width(), 260.0);
     }
 
     void body_cut_off_stops_the_run_and_leaves_no_partial_file()
@@ -426,7 +426,7 @@ private slots:
         std::vector<shown> seen;
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
-            seen.push_back({world.app.program->processbar->rect().width(),
+            seen.push_back({world.app.root->processbar->rect().width(),
                             world.app.button()->text(), world.app.status()->text()});
         });
         sampler.start(0);
@@ -482,7 +482,7 @@ private slots:
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(listing(folder), QStringList());
         QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
-        QCOMPARE(app.program->var.get(), u"开始"_qs);
+        QCOMPARE(qs(app.program->var.get()), u"开始"_qs);
         QVERIFY(app.program->song_list.empty());
     }
 
@@ -506,7 +506,7 @@ private slots:
         QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
         const QStringList saved = listing(QDir(here.save_folder()).filePath(u"小明"_qs));
         QVERIFY(saved.isEmpty() || saved == QStringList{u"晴天.mp3"_qs});
-        QCOMPARE(app.program->var.get(), u"开始"_qs);
+        QCOMPARE(qs(app.program->var.get()), u"开始"_qs);
     }
 };
 

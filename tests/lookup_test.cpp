@@ -114,12 +114,12 @@ private slots:
 
         bool stopped = false;
         try {
-            app.program->get_playlist(u"5"_qs);
+            app.program->get_playlist("5");
         } catch (const std::exception &) {
             stopped = true;
         }
         QCOMPARE(stopped, stops_run);
-        QCOMPARE(app.program->song_name.get(), status);
+        QCOMPARE(qs(app.program->song_name.get()), status);
         QCOMPARE(entries_of(app.program->song_list), entries);
 
         const QStringList made =
@@ -127,8 +127,8 @@ private slots:
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(made, folder.isEmpty() ? QStringList() : QStringList{folder});
         if (!folder.isEmpty()) {
-            QCOMPARE(app.program->save_path, QDir(here.save_folder()).filePath(folder));
-            QVERIFY(QFileInfo(app.program->save_path).isDir());
+            QCOMPARE(qs(app.program->save_path), QDir(here.save_folder()).filePath(folder));
+            QVERIFY(QFileInfo(qs(app.program->save_path)).isDir());
         }
         // Nothing but the base folder in the working directory.
         const QStringList top =
@@ -177,18 +177,18 @@ private slots:
         test_world world(false);
         auto &[here, music, resolver, app] = world;
         music.server().Get("/api/song/detail/", answer(reply.toStdString()));
-        app.program->song_name.set(u"之前"_qs);
+        app.program->song_name.set("之前");
 
         bool stopped = false;
         try {
-            app.program->get_song_info(u"186016"_qs);
+            app.program->get_song_info("186016");
         } catch (const std::exception &) {
             stopped = true;
         }
         QCOMPARE(stopped, stops_run);
-        QCOMPARE(app.program->song_name.get(), status);
+        QCOMPARE(qs(app.program->song_name.get()), status);
         QCOMPARE(entries_of(app.program->song_list), entries);
-        QCOMPARE(app.program->save_path, here.save_folder());
+        QCOMPARE(qs(app.program->save_path), here.save_folder());
     }
 
     void queries_as_sent_data()
@@ -220,9 +220,9 @@ private slots:
         auto &[here, music, resolver, app] = world;
         music.server().Get(".*", answer("{}"));
         if (playlist)
-            app.program->get_playlist(typed);
+            app.program->get_playlist(utf8(typed));
         else
-            app.program->get_song_info(typed);
+            app.program->get_song_info(utf8(typed));
 
         const auto seen = music.requests();
         QCOMPARE(seen.size(), std::size_t{1});
@@ -239,9 +239,9 @@ private slots:
         fake_service resolver;
         music.server().Get(".*", answer(playlist_reply("小明", "[]")));
         app_under_test app(test_services(music, resolver), false);
-        QVERIFY_THROWS_EXCEPTION(transfer_error, app.program->get_playlist(u"1"_qs));
+        QVERIFY_THROWS_EXCEPTION(transfer_error, app.program->get_playlist("1"));
         QVERIFY(music.requests().empty());
-        QVERIFY(app.program->song_name.get().isEmpty());
+        QVERIFY(app.program->song_name.get().empty());
     }
 };
 

@@ -19,7 +19,7 @@ class run_control_test : public QObject {
         QCOMPARE(app.button()->text(), u"开始"_qs);
         QVERIFY(app.program->song_list.empty());
         QCOMPARE(app.program->index, 0);
-        QCOMPARE(app.program->save_path, here.save_folder());
+        QCOMPARE(qs(app.program->save_path), here.save_folder());
     }
 
 private slots:
@@ -150,7 +150,7 @@ private slots:
                                response.set_content(reply, "application/json");
                            });
 
-        app.program->song_name.set(u"前一个"_qs);
+        app.program->song_name.set("前一个");
         app.start_with(app.playlist_entry(), u"1"_qs);
         check_idle(app, here);
         QCOMPARE(app.status()->text(), u"下载中断：音乐服务的回复无法识别"_qs);
@@ -229,11 +229,11 @@ private slots:
         fake_service resolver;
         music.server().Get("/api/song/detail/", answer(R"({"songs":[]})"));
         app_under_test app(test_services(music, resolver));
-        QCOMPARE(app.program->save_path, first.save_folder());
+        QCOMPARE(qs(app.program->save_path), first.save_folder());
 
         scratch_directory second;
         app.start_with(app.song_entry(), u"7"_qs);
-        QCOMPARE(app.program->save_path, second.save_folder());
+        QCOMPARE(qs(app.program->save_path), second.save_folder());
         app.start_with(app.song_entry(), u"8"_qs);
         QVERIFY(QFileInfo(second.save_folder()).isDir());
     }

@@ -133,7 +133,7 @@ private slots:
                                response.set_content("{\"songs\":[]}", "application/json");
                            });
 
-        app.program->get_playlist(u"77"_qs);
+        app.program->get_playlist("77");
 
         QCOMPARE(batch_sizes, (std::vector<std::size_t>{500, 500, 205}));
         QVERIFY(app.program->song_list.empty());

@@ -26,7 +26,7 @@ private slots:
         QVERIFY(app.song_entry()->text().isEmpty());
         QVERIFY(app.status()->text().isEmpty());
         QCOMPARE(app.button()->text(), u"开始"_qs);
-        QCOMPARE(app.program->var.get(), u"开始"_qs);
+        QCOMPARE(qs(app.program->var.get()), u"开始"_qs);
     }
 
     void cells_data()
@@ -83,12 +83,12 @@ private slots:
     void canvas_starts_white_with_an_empty_bar()
     {
         app_under_test app;
-        QGraphicsView *canvas = app.program->canvas;
+        QGraphicsView *canvas = app.root->canvas;
         QCOMPARE(canvas, app.root->findChild<QGraphicsView *>(u"canvas"_qs));
         QCOMPARE(canvas->height(), 26);
-        QCOMPARE(app.program->processbar->scene(), canvas->scene());
-        QCOMPARE(app.program->processbar->rect(), QRectF(0, 0, 0, 0));
-        QCOMPARE(app.program->processbar->brush().color(), QColor(Qt::green));
+        QCOMPARE(app.root->processbar->scene(), canvas->scene());
+        QCOMPARE(app.root->processbar->rect(), QRectF(0, 0, 0, 0));
+        QCOMPARE(app.root->processbar->brush().color(), QColor(Qt::green));
         const QImage shown = canvas->grab().toImage();
         QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::white));
         QCOMPARE(shown.pixelColor(shown.width() - 1, 13), QColor(Qt::white));
@@ -134,11 +134,11 @@ private slots:
     {
         app_under_test app;
         QTest::keyClicks(app.status(), u"typed"_qs);
-        QCOMPARE(app.program->song_name.get(), u"typed"_qs);
+        QCOMPARE(qs(app.program->song_name.get()), u"typed"_qs);
         QVERIFY(app.playlist_entry()->text().isEmpty());
         QVERIFY(app.song_entry()->text().isEmpty());
         QCOMPARE(app.button()->text(), u"开始"_qs);
-        app.program->song_name.set(u"下一个"_qs);
+        app.program->song_name.set("下一个");
         QCOMPARE(app.status()->text(), u"下一个"_qs);
     }
 };

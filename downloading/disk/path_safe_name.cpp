@@ -1,13 +1,20 @@
 #include "downloading/disk/path_safe_name.h"
 
-#include <QStringList>
-#include <QTextBoundaryFinder>
+#include "downloading/text/grapheme.h"
+#include "downloading/text/utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr qsizetype max_utf8_bytes = 255;
-constexpr qsizetype max_utf16_units = 255;
-const QChar substitute = u'_';
+using points = std::vector<char32_t>;
+
+constexpr std::size_t max_utf8_bytes = 255;
+constexpr std::size_t max_utf16_units = 255;
+constexpr char32_t substitute = U'_';
 
 bool forbidden(char32_t c)
 {
@@ -27,108 +34,121 @@ bool forbidden(char32_t c)
     }
 }
 
-// Separators, characters Windows refuses and unpaired surrogates each become the substitute.
-QString replace_forbidden(const QString &name)
+// Separators, characters Windows refuses and bytes that are not UTF-8 each become the
+// substitute.
+points replace_forbidden(const std::string &name)
 {
-    QString out;
-    out.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
-        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            out += c;
-            out += name[++i];
-        } else if (c.isSurrogate() || forbidden(c.unicode())) {
-            out += substitute;
-        } else {
-            out += c;
-        }
-    }
+    points out = code_points(name, substitute);
+    std::replace_if(out.begin(), out.end(), forbidden, substitute);
     return out;
 }
 
-bool fits(const QString &stem, const QString &suffix)
+struct size {
+    std::size_t utf8 = 0;
+    std::size_t utf16 = 0;
+};
+
+std::size_t utf8_bytes(char32_t point)
 {
-    return stem.size() + suffix.size() <= max_utf16_units &&
-           stem.toUtf8().size() + suffix.toUtf8().size() <= max_utf8_bytes;
+    return point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+}
+
+size size_of(const points &text)
+{
+    size total;
+    for (const char32_t point : text) {
+        total.utf8 += utf8_bytes(point);
+        total.utf16 += utf16_units(point);
+    }
+    return total;
+}
+
+bool fits(size stem, size suffix)
+{
+    return stem.utf8 + suffix.utf8 <= max_utf8_bytes &&
+           stem.utf16 + suffix.utf16 <= max_utf16_units;
 }
 
 // Cut the stem so that stem + suffix fits, at a character boundary: a grapheme boundary where
 // one is close enough, otherwise between code points.
-QString cut_to_fit(const QString &stem, const QString &suffix)
+points cut_to_fit(const points &stem, const points &suffix)
 {
-    if (fits(stem, suffix))
+    const size room = size_of(suffix);
+    if (fits(size_of(stem), room))
         return stem;
-    qsizetype point_cut = 0;
-    for (qsizetype i = 0; i < stem.size();) {
-        const qsizetype next = i + (stem[i].isHighSurrogate() ? 2 : 1);
-        if (!fits(stem.first(next), suffix))
+    std::size_t point_cut = 0;
+    for (size kept; point_cut < stem.size(); ++point_cut) {
+        kept.utf8 += utf8_bytes(stem[point_cut]);
+        kept.utf16 += utf16_units(stem[point_cut]);
+        if (!fits(kept, room))
             break;
-        point_cut = i = next;
     }
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, stem);
-    graphemes.setPosition(point_cut);
-    const qsizetype grapheme_cut =
-        graphemes.isAtBoundary() ? point_cut : graphemes.toPreviousBoundary();
-    return stem.first(grapheme_cut > 0 ? grapheme_cut : point_cut);
+    std::size_t grapheme_cut = point_cut;
+    while (grapheme_cut > 0 && !is_grapheme_boundary(stem, grapheme_cut))
+        --grapheme_cut;
+    const std::size_t cut = grapheme_cut > 0 ? grapheme_cut : point_cut;
+    return points(stem.begin(), stem.begin() + static_cast<std::ptrdiff_t>(cut));
 }
 
 // Windows drops trailing dots and spaces, which would merge "a." with "a"; "." and ".." go too.
-QString replace_trailing_dots_and_spaces(QString name)
+void replace_trailing_dots_and_spaces(points &name)
 {
-    for (qsizetype i = name.size() - 1; i >= 0 && (name[i] == u'.' || name[i] == u' '); --i)
-        name[i] = substitute;
-    return name;
+    for (auto it = name.rbegin(); it != name.rend() && (*it == U'.' || *it == U' '); ++it)
+        *it = substitute;
 }
 
-bool is_reserved_device(const QString &name)
+bool is_reserved_device(const points &name)
 {
     // The device names are reserved with any extension, and Windows ignores spaces before it.
-    QString base = name.section(u'.', 0, 0);
-    while (base.endsWith(u' '))
-        base.chop(1);
-    base = base.toUpper();
-    static const QStringList plain{QStringLiteral("CON"),    QStringLiteral("PRN"),
-                                   QStringLiteral("AUX"),    QStringLiteral("NUL"),
-                                   QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
-    if (plain.contains(base))
+    points base(name.begin(), std::find(name.begin(), name.end(), U'.'));
+    while (!base.empty() && base.back() == U' ')
+        base.pop_back();
+    for (char32_t &c : base)
+        if (c >= U'a' && c <= U'z')
+            c -= U'a' - U'A';
+    static const std::array<std::u32string_view, 6> plain{U"CON", U"PRN",    U"AUX",
+                                                          U"NUL", U"CONIN$", U"CONOUT$"};
+    const std::u32string_view base_view(base.data(), base.size());
+    if (std::find(plain.begin(), plain.end(), base_view) != plain.end())
         return true;
-    if (base.size() != 4 || !(base.startsWith(u"COM") || base.startsWith(u"LPT")))
+    if (base.size() != 4 || !(base_view.starts_with(U"COM") || base_view.starts_with(U"LPT")))
         return false;
-    const QChar digit = base[3];
-    return (digit >= u'0' && digit <= u'9') || digit == u'\u00b9' || digit == u'\u00b2' ||
-           digit == u'\u00b3';
+    const char32_t digit = base[3];
+    return (digit >= U'0' && digit <= U'9') || digit == U'\u00b9' || digit == U'\u00b2' ||
+           digit == U'\u00b3';
 }
 
 // The empty stem, trailing dots and spaces and the device names, after the length cut.
-QString finish(const QString &stem, const QString &suffix)
+points finish(const points &stem, const points &suffix)
 {
-    QString component =
-        replace_trailing_dots_and_spaces((stem.isEmpty() ? QString(substitute) : stem) + suffix);
+    points component = stem.empty() ? points{substitute} : stem;
+    component.insert(component.end(), suffix.begin(), suffix.end());
+    replace_trailing_dots_and_spaces(component);
     if (is_reserved_device(component))
-        component.prepend(substitute);
+        component.insert(component.begin(), substitute);
     return component;
 }
 
-QString safe_component(const QString &name, const QString &suffix)
+std::string safe_component(const std::string &name, const std::string &suffix_text)
 {
-    QString component = finish(cut_to_fit(replace_forbidden(name), suffix), suffix);
-    if (fits(component, QString()))
-        return component;
+    const points suffix = code_points(suffix_text);
+    points component = finish(cut_to_fit(replace_forbidden(name), suffix), suffix);
+    if (fits(size_of(component), {}))
+        return utf8_of(component);
     // A reserved name at the length limit grew by its prefix: cut again. It now starts with the
     // substitute, so it is no longer reserved and gets no second prefix.
-    return finish(cut_to_fit(component.chopped(suffix.size()), suffix), suffix);
+    component.resize(component.size() - suffix.size());
+    return utf8_of(finish(cut_to_fit(component, suffix), suffix));
 }
 
 } // namespace
 
-QString path_safe_name(const QString &name)
+std::string path_safe_name(const std::string &name)
 {
-    return safe_component(name, QString());
+    return safe_component(name, {});
 }
 
-QString song_file_name(const QString &name, int copy)
+std::string song_file_name(const std::string &name, int copy)
 {
-    const QString suffix =
-        copy > 1 ? QStringLiteral(" (%1).mp3").arg(copy) : QStringLiteral(".mp3");
-    return safe_component(name, suffix);
+    return safe_component(name, copy > 1 ? " (" + std::to_string(copy) + ").mp3" : ".mp3");
 }

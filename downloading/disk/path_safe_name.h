@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 // Names from the music service become exactly one path component, the same on every system and
 // valid on Windows as on Linux: never a separator, "." or "..", a reserved device name, a
-// trailing dot or space, or more than 255 UTF-8 bytes or UTF-16 units.
+// trailing dot or space, or more than 255 UTF-8 bytes or UTF-16 units. Texts are UTF-8; a byte
+// that is not becomes "_".
 
 // A folder name (a playlist creator's nickname); the empty name becomes "_".
-QString path_safe_name(const QString &name);
+std::string path_safe_name(const std::string &name);
 
 // A song's file name: the name made safe, then ".mp3", or for a later copy of a name " (2).mp3",
 // " (3).mp3", …. The empty name gives "_.mp3", never the hidden ".mp3".
-QString song_file_name(const QString &name, int copy = 1);
+std::string song_file_name(const std::string &name, int copy = 1);

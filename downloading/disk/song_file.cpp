@@ -1,35 +1,33 @@
 #include "downloading/disk/song_file.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include "downloading/disk/utf8_path.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
-#if defined(Q_OS_UNIX)
-#include <fcntl.h>
-#include <unistd.h>
-#elif defined(Q_OS_WIN)
+#if defined(_WIN32)
 #include "downloading/disk/win32_song_file.h"
+#else
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
-std::string native(const QString &path)
-{
-    return QDir::toNativeSeparators(path).toStdString();
-}
-
 // Started every few MiB while a song arrives, so that when its last byte comes only the tail
 // is left to wait for.
-constexpr qint64 write_back_step = qint64{4} << 20;
+constexpr std::int64_t write_back_step = std::int64_t{4} << 20;
 
-void start_write_back(int fd, qint64 from, qint64 length)
+#if !defined(_WIN32)
+void start_write_back(int fd, std::int64_t from, std::int64_t length)
 {
-#if defined(Q_OS_LINUX)
+#if defined(__linux__)
     // Only a hint: the sync before the name is given is what counts.
     (void)::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
 #else
@@ -39,20 +37,36 @@ void start_write_back(int fd, qint64 from, qint64 length)
 
 bool sync_data(int fd)
 {
-#if defined(Q_OS_LINUX)
+#if defined(__linux__)
     return ::fdatasync(fd) == 0;
-#elif defined(Q_OS_UNIX)
-    return ::fsync(fd) == 0;
 #else
-    (void)fd;
-    return true;
+    return ::fsync(fd) == 0;
 #endif
 }
 
-#if defined(Q_OS_WIN)
+// Gives the file its name without replacing what is there: 1 done, 0 the name is taken, -1 failed.
+int rename_no_replace(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+#if defined(__linux__)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 1;
+    if (errno == EEXIST)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+#endif
+    // A second link never replaces either; the temporary name then goes.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno == EEXIST ? 0 : -1;
+    (void)::unlink(from.c_str());
+    return 1;
+}
+#endif
+
+#if defined(_WIN32)
 // A failure of the system's file calls is the run's failure to write in that folder.
 template <typename call_function>
-auto as_disk_error(const QString &folder, const call_function &call)
+auto as_disk_error(const std::filesystem::path &folder, const call_function &call)
 {
     try {
         return call();
@@ -64,61 +78,67 @@ auto as_disk_error(const QString &folder, const call_function &call)
 
 } // namespace
 
-void make_folder(const QString &path)
+void make_folder(const std::filesystem::path &path)
 {
-    if (!QDir().mkpath(path))
-        throw disk_error("cannot make the folder " + native(path), path);
+    std::error_code failed;
+    std::filesystem::create_directories(path, failed);
+    if (failed || !std::filesystem::is_directory(path))
+        throw disk_error("cannot make the folder " + utf8_of_path(path) +
+                             (failed ? ": " + failed.message() : std::string()),
+                         path);
 }
 
-void sync_folder(const QString &path)
+void sync_folder(const std::filesystem::path &path)
 {
-#if defined(Q_OS_UNIX)
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#if defined(_WIN32)
+    (void)path; // NTFS journals its names itself
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
     ::close(fd);
-#else
-    (void)path; // NTFS journals its names itself
 #endif
 }
 
-song_file::song_file(QString folder_, unnamed mode)
+song_file::song_file(std::filesystem::path folder_, unnamed mode)
     : folder(std::move(folder_))
 {
+#if defined(_WIN32)
+    (void)mode;
+    system_file = as_disk_error(folder, [&] {
+        return std::make_unique<win32_song_file>(std::filesystem::absolute(folder).wstring());
+    });
+#else
 #if defined(O_TMPFILE)
     if (mode == unnamed::when_possible) {
-        fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        // A file system without unnamed files takes the named temporary file below.
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // A file system without unnamed files takes the hidden named file below.
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            fail("cannot create a file in " + native(folder));
+            fail("cannot create a file in " + utf8_of_path(folder));
         if (fd >= 0)
             return;
     }
-#elif defined(Q_OS_WIN)
-    (void)mode;
-    system_file = as_disk_error(folder, [&] {
-        return std::make_unique<win32_song_file>(
-            QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()).toStdWString());
-    });
-    return;
 #else
     (void)mode;
 #endif
-    named = std::make_unique<QTemporaryFile>(
-        QDir(folder).filePath(QStringLiteral(".melvoran-XXXXXX.part")));
-    // Unbuffered: the pieces from the network are large already.
-    if (!named->open())
-        throw disk_error("cannot create a file in " + native(folder) + ": " +
-                             named->errorString().toStdString(),
-                         folder);
+    const std::string pattern = (folder / ".melvoran-XXXXXX.part").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot create a file in " + utf8_of_path(folder));
+    temporary = name.data();
+#endif
 }
 
 song_file::~song_file()
 {
-#if defined(Q_OS_UNIX)
+#if !defined(_WIN32)
     if (fd >= 0)
-        ::close(fd); // never linked: the system frees it
+        ::close(fd); // an unnamed file is freed by the system
+    if (!temporary.empty())
+        (void)::unlink(temporary.c_str());
 #endif
 }
 
@@ -127,75 +147,58 @@ void song_file::fail(const std::string &doing) const
     throw disk_error(doing + ": " + std::strerror(errno), folder);
 }
 
-void song_file::write(const char *data, qint64 size)
+void song_file::write(const char *data, std::int64_t size)
 {
-#if defined(Q_OS_UNIX)
-    if (fd >= 0) {
-        for (qint64 at = 0; at < size;) {
-            const ssize_t done = ::write(fd, data + at, static_cast<size_t>(size - at));
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done < 0)
-                fail("cannot write into " + native(folder));
-            at += done;
-        }
+#if defined(_WIN32)
+    as_disk_error(folder, [&] { system_file->write(data, static_cast<std::size_t>(size)); });
+#else
+    for (std::int64_t at = 0; at < size;) {
+        const ssize_t done = ::write(fd, data + at, static_cast<size_t>(size - at));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            fail("cannot write into " + utf8_of_path(folder));
+        at += done;
     }
 #endif
-#if defined(Q_OS_WIN)
-    if (system_file)
-        as_disk_error(folder, [&] { system_file->write(data, static_cast<std::size_t>(size)); });
-#endif
-    if (named && named->write(data, size) != size)
-        throw disk_error("cannot write " + native(named->fileName()) + ": " +
-                             named->errorString().toStdString(),
-                         folder);
     written += size;
-    if (written - written_back >= write_back_step && (fd >= 0 || named)) {
-        start_write_back(fd >= 0 ? fd : named->handle(), written_back, written - written_back);
+#if !defined(_WIN32)
+    if (written - written_back >= write_back_step) {
+        start_write_back(fd, written_back, written - written_back);
         written_back = written;
     }
+#endif
 }
 
-bool song_file::commit(const QString &file_name)
+bool song_file::commit(const std::string &file_name)
 {
-    const QString target = QDir(folder).filePath(file_name);
-#if defined(O_TMPFILE)
-    if (fd >= 0) {
-        if (!sync_data(fd))
-            fail("cannot sync " + native(target) + " to disk");
+    const std::filesystem::path target = folder / path_of_utf8(file_name);
+#if defined(_WIN32)
+    return as_disk_error(folder, [&] { return system_file->commit(target.filename().wstring()); });
+#else
+    if (!sync_data(fd))
+        fail("cannot sync " + utf8_of_path(target) + " to disk");
+    if (temporary.empty()) {
         // linkat() never replaces: an existing name fails with EEXIST. The /proc form needs no
         // privilege, unlike AT_EMPTY_PATH.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        const QByteArray name = QFile::encodeName(target);
         int linked =
-            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT && !QFileInfo(folder).isDir())
-            fail("cannot save " + native(target));
+            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT && !std::filesystem::is_directory(folder))
+            fail("cannot save " + utf8_of_path(target));
         if (linked != 0 && errno == ENOENT) // no /proc
-            linked = ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+            linked = ::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH);
         if (linked == 0)
             return true;
         if (errno == EEXIST)
             return false;
-        fail("cannot save " + native(target));
+        fail("cannot save " + utf8_of_path(target));
     }
-#elif defined(Q_OS_WIN)
-    if (system_file)
-        return as_disk_error(folder, [&] { return system_file->commit(file_name.toStdWString()); });
+    const int renamed = rename_no_replace(temporary, target);
+    if (renamed < 0)
+        fail("cannot save " + utf8_of_path(target));
+    if (renamed > 0)
+        temporary.clear();
+    return renamed > 0;
 #endif
-    if (!named->flush())
-        throw disk_error(
-            "cannot write " + native(target) + ": " + named->errorString().toStdString(), folder);
-    // Data still in the page cache would be lost by a power cut just after the move.
-    if (!sync_data(named->handle()))
-        fail("cannot sync " + native(target) + " to disk");
-    // QTemporaryFile::rename never falls back to copying, and the move refuses to replace.
-    if (!named->rename(target)) {
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            return false;
-        throw disk_error(
-            "cannot save " + native(target) + ": " + named->errorString().toStdString(), folder);
-    }
-    named->setAutoRemove(false);
-    return true;
 }

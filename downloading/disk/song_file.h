@@ -2,21 +2,21 @@
 
 #include "downloading/failures.h"
 
-#include <QString>
-
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 
-class QTemporaryFile;
-#if defined(Q_OS_WIN)
+#if defined(_WIN32)
 class win32_song_file;
 #endif
 
 // Makes the folder and any missing folder above it.
-void make_folder(const QString &path);
+void make_folder(const std::filesystem::path &path);
 
 // Makes the names given in a folder durable. Songs are synced one by one; their names only when
 // the run leaves the folder, since a name lost to a power cut only means fetching it again.
-void sync_folder(const QString &path);
+void sync_folder(const std::filesystem::path &path);
 
 // A song being written into its folder as it arrives. It has no name there until commit(), so
 // a failure, a crash or a kill leaves nothing under the song's name, and where the system can
@@ -26,28 +26,28 @@ class song_file {
 public:
     enum class unnamed { when_possible, never };
 
-    explicit song_file(QString folder, unnamed mode = unnamed::when_possible);
+    explicit song_file(std::filesystem::path folder, unnamed mode = unnamed::when_possible);
     ~song_file();
     song_file(const song_file &) = delete;
     song_file &operator=(const song_file &) = delete;
 
-    void write(const char *data, qint64 size);
-    // Syncs the bytes to disk and gives them the name in the folder without ever replacing
-    // what is there. Returns false, keeping the existing entry, when the name is taken.
-    bool commit(const QString &file_name);
+    void write(const char *data, std::int64_t size);
+    // Syncs the bytes to disk and gives them the name (UTF-8) in the folder without ever
+    // replacing what is there. Returns false, keeping the existing entry, when the name is taken.
+    bool commit(const std::string &file_name);
 
     // Whether the bytes are in a file without a name.
-    bool is_unnamed() const { return fd >= 0; }
+    bool is_unnamed() const { return fd >= 0 && temporary.empty(); }
 
 private:
-    QString folder;
-    int fd = -1; // the unnamed file, or -1
-    std::unique_ptr<QTemporaryFile> named;
-#if defined(Q_OS_WIN)
+    std::filesystem::path folder;
+    int fd = -1;                   // the file, unnamed or under its temporary name; or -1
+    std::filesystem::path temporary; // the hidden name until commit, empty for an unnamed file
+#if defined(_WIN32)
     std::unique_ptr<win32_song_file> system_file;
 #endif
-    qint64 written = 0;
-    qint64 written_back = 0; // bytes whose write-back to the disk has been started
+    std::int64_t written = 0;
+    std::int64_t written_back = 0; // bytes whose write-back to the disk has been started
 
     [[noreturn]] void fail(const std::string &doing) const;
 };

@@ -4,20 +4,41 @@
 
 #include <algorithm>
 
+#if defined(_WIN32)
+#include "downloading/text/utf16.h"
+#include "downloading/disk/windows_api.h"
+#endif
+
+std::string case_folded(const std::string &file_name)
+{
+#if defined(_WIN32)
+    // The same mapping NTFS applies to names, code point by code point.
+    std::wstring wide = wide_of(file_name);
+    if (!wide.empty())
+        CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return utf8_of_wide(wide);
+#else
+    std::string folded = file_name;
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return folded;
+#endif
+}
+
 song_file_names::song_file_names(bool case_blind_)
     : case_blind(case_blind_)
 {
 }
 
-QString song_file_names::compared(const QString &file_name) const
+std::string song_file_names::compared(const std::string &file_name) const
 {
-    return case_blind ? file_name.toCaseFolded() : file_name;
+    return case_blind ? case_folded(file_name) : file_name;
 }
 
-QString song_file_names::claim(const QString &song_name)
+std::string song_file_names::claim(const std::string &song_name)
 {
-    const QString first = song_file_name(song_name);
-    QString name = first;
+    const std::string first = song_file_name(song_name);
+    std::string name = first;
     if (taken.contains(compared(first))) {
         int &copy = next_copy[compared(first)];
         copy = std::max(copy, 2);

@@ -13,13 +13,13 @@ using std::chrono::steady_clock;
 constexpr auto waiting_interval = std::chrono::milliseconds(50);
 
 // A hostile Content-Length must not make us allocate before any byte has arrived.
-constexpr qsizetype max_reserve = qsizetype{512} * 1024 * 1024;
+constexpr std::size_t max_reserve = std::size_t{512} * 1024 * 1024;
 
 struct receiving {
     CURL *handle;
     reply_sink *sink;
-    qint64 size_limit;
-    qint64 taken = 0;
+    std::int64_t size_limit;
+    std::int64_t taken = 0;
     bool begun = false;
     bool too_large = false;
     std::exception_ptr failure;
@@ -31,7 +31,7 @@ reply_head head_of(CURL *handle)
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
     const char *type = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-        head.content_type = QString::fromLatin1(type);
+        head.content_type = type;
     curl_off_t declared = -1;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK)
         head.length = declared;
@@ -48,7 +48,7 @@ size_t write_body(char *data, size_t size, size_t count, void *user) noexcept
     auto *into = static_cast<receiving *>(user);
     const size_t bytes = size * count;
     // curl checks a declared length only; this also bounds a chunked or compressed body.
-    if (static_cast<qint64>(bytes) > into->size_limit - into->taken) {
+    if (static_cast<std::int64_t>(bytes) > into->size_limit - into->taken) {
         into->too_large = true;
         return 0;
     }
@@ -65,7 +65,7 @@ size_t write_body(char *data, size_t size, size_t count, void *user) noexcept
         into->failure = std::current_exception();
         return 0;
     }
-    into->taken += static_cast<qint64>(bytes);
+    into->taken += static_cast<std::int64_t>(bytes);
     return bytes;
 }
 
@@ -79,11 +79,12 @@ public:
     void begin(const reply_head &head) override
     {
         if (head.length > 0)
-            reply.body.reserve(static_cast<qsizetype>(std::min<qint64>(head.length, max_reserve)));
+            reply.body.reserve(static_cast<std::size_t>(
+                std::min<std::int64_t>(head.length, static_cast<std::int64_t>(max_reserve))));
     }
     void take(const char *data, std::size_t size) override
     {
-        reply.body.append(data, static_cast<qsizetype>(size));
+        reply.body.append(data, size);
     }
 
 private:
@@ -145,10 +146,10 @@ template <typename T> void http_client::set(CURLoption option, T value)
         throw transfer_error(std::string("libcurl option refused: ") + curl_easy_strerror(code));
 }
 
-http_client::http_client(const QMap<QString, QString> &headers, const QString &ca_file,
-                         std::chrono::milliseconds connect_timeout,
-                         std::chrono::seconds stall_timeout_, qint64 max_reply_size_)
-    : ca_path(ca_file.toStdString())
+http_client::http_client(const std::map<std::string, std::string> &headers,
+                         const std::string &ca_file, std::chrono::milliseconds connect_timeout,
+                         std::chrono::seconds stall_timeout_, std::int64_t max_reply_size_)
+    : ca_path(ca_file)
     , stall_timeout(stall_timeout_)
     , max_reply_size(max_reply_size_)
 {
@@ -158,8 +159,8 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
     if (!handle || !multi)
         throw transfer_error("libcurl could not create a handle");
 
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        const std::string line = (it.key() + QStringLiteral(": ") + it.value()).toStdString();
+    for (const auto &[name, value] : headers) {
+        const std::string line = name + ": " + value;
         curl_slist *grown = curl_slist_append(header_list.get(), line.c_str());
         if (!grown)
             throw transfer_error("out of memory for request headers");
@@ -187,7 +188,7 @@ http_client::http_client(const QMap<QString, QString> &headers, const QString &c
     set(CURLOPT_WRITEFUNCTION, write_body);
 }
 
-http_reply http_client::get(const QString &url, redirects allowed, const waiting_hook &waiting)
+http_reply http_client::get(const std::string &url, redirects allowed, const waiting_hook &waiting)
 {
     http_reply reply;
     memory_sink into(reply);
@@ -198,11 +199,11 @@ http_reply http_client::get(const QString &url, redirects allowed, const waiting
     return reply;
 }
 
-reply_head http_client::get(const QString &url, redirects allowed, reply_sink &into,
-                            qint64 max_size, const waiting_hook &waiting)
+reply_head http_client::get(const std::string &url, redirects allowed, reply_sink &into,
+                            std::int64_t max_size, const waiting_hook &waiting)
 {
     receiving transfer{handle.get(), &into, max_size, 0, false, false, {}};
-    const std::string address = url.toStdString();
+    const std::string &address = url;
     set(CURLOPT_URL, address.c_str());
     set(CURLOPT_REDIR_PROTOCOLS_STR, allowed == redirects::https_only ? "https" : "http,https");
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_size));
@@ -261,7 +262,9 @@ reply_head http_client::get(const QString &url, redirects allowed, reply_sink &i
                 curl_off_t length = -1;
                 if (transfer.begun)
                     curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+                const auto before = steady_clock::now();
                 waiting(transfer.begun ? received : 0, length);
+                last_byte += steady_clock::now() - before;
             }
             next_wait = steady_clock::now() + waiting_interval;
         }

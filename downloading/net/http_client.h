@@ -2,14 +2,12 @@
 
 #include "downloading/failures.h"
 
-#include <QByteArray>
-#include <QMap>
-#include <QString>
-
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -21,16 +19,16 @@ transfer_fault fault_of(CURLcode code, bool body_begun);
 // The status line and declared type of the final reply, known before its first body byte.
 struct reply_head {
     long status = 0;
-    QString content_type;    // as declared, empty when none
-    qint64 length = -1;      // as declared, -1 when unknown
-    qint64 retry_after = -1; // seconds a refusal asks the client to wait, -1 when not said
+    std::string content_type;      // as declared, empty when none
+    std::int64_t length = -1;      // as declared, -1 when unknown
+    std::int64_t retry_after = -1; // seconds a refusal asks the client to wait, -1 when not said
 };
 
 struct http_reply {
     long status = 0;
-    QString content_type;
-    qint64 retry_after = -1;
-    QByteArray body; // content coding undone
+    std::string content_type;
+    std::int64_t retry_after = -1;
+    std::string body; // content coding undone
 };
 
 // Where a reply's body goes as it arrives. begin() comes once, before the first byte of the
@@ -44,8 +42,10 @@ public:
 };
 
 // Called about every 50 ms while a request is on its way, with the body bytes received and the
-// declared length (-1 when unknown). It may throw to end the transfer at once.
-using waiting_hook = std::function<void(qint64 received, qint64 length)>;
+// declared length (-1 when unknown). It may throw to end the transfer at once. The time it takes
+// does not count towards the stall limit: a window held in a move or resize by the system stops
+// the transfer, not the peer.
+using waiting_hook = std::function<void(std::int64_t received, std::int64_t length)>;
 
 // Which schemes a request may be redirected to.
 enum class redirects { https_only, http_or_https };
@@ -56,14 +56,14 @@ enum class redirects { https_only, http_or_https };
 // as declared or as decoded, fails the transfer.
 class http_client {
 public:
-    http_client(const QMap<QString, QString> &headers, const QString &ca_file,
+    http_client(const std::map<std::string, std::string> &headers, const std::string &ca_file,
                 std::chrono::milliseconds connect_timeout, std::chrono::seconds stall_timeout,
-                qint64 max_reply_size);
+                std::int64_t max_reply_size);
 
     // The whole body in memory, at most max_reply_size bytes.
-    http_reply get(const QString &url, redirects allowed, const waiting_hook &waiting = {});
+    http_reply get(const std::string &url, redirects allowed, const waiting_hook &waiting = {});
     // The body into the sink, at most max_size bytes.
-    reply_head get(const QString &url, redirects allowed, reply_sink &into, qint64 max_size,
+    reply_head get(const std::string &url, redirects allowed, reply_sink &into, std::int64_t max_size,
                    const waiting_hook &waiting = {});
 
 private:
@@ -85,6 +85,6 @@ private:
     std::unique_ptr<curl_slist, list_deleter> header_list;
     std::string ca_path;
     std::chrono::seconds stall_timeout;
-    qint64 max_reply_size;
+    std::int64_t max_reply_size;
     std::array<char, CURL_ERROR_SIZE> error_text{};
 };

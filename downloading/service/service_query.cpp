@@ -1,50 +1,46 @@
 #include "downloading/service/service_query.h"
 
-#include <QByteArray>
-#include <QStringList>
-#include <QUrl>
-
-QString query_text(const QString &typed)
+std::string query_text(const std::string &typed)
 {
-    // Every printable ASCII character but the space and "#" passes as typed.
-    static const QByteArray as_typed = [] {
-        QByteArray kept;
-        for (char c = '!'; c <= '~'; ++c)
-            if (c != '#')
-                kept += c;
-        return kept;
-    }();
-    // Qt always escapes the percent sign itself, so a typed "%" is kept between the pieces.
-    QStringList pieces = typed.split(u'%');
-    for (QString &piece : pieces)
-        piece = QString::fromLatin1(QUrl::toPercentEncoding(piece, as_typed));
-    return pieces.join(u'%');
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(typed.size());
+    for (const char c : typed) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Every printable ASCII character but the space and "#" passes as typed, "%" too.
+        if (byte > ' ' && byte < 0x7f && byte != '#') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0f];
+        }
+    }
+    return out;
 }
 
-QString playlist_query(const QString &playlist_id)
+std::string playlist_query(const std::string &playlist_id)
 {
-    return QStringLiteral("/api/playlist/detail?id=") + query_text(playlist_id);
+    return "/api/playlist/detail?id=" + query_text(playlist_id);
 }
 
-QString song_query(const QString &song_id)
+std::string song_query(const std::string &song_id)
 {
-    const QString id = query_text(song_id);
-    return QStringLiteral("/api/song/detail/?id=") + id + QStringLiteral("&ids=%5B") + id +
-           QStringLiteral("%5D");
+    const std::string id = query_text(song_id);
+    return "/api/song/detail/?id=" + id + "&ids=%5B" + id + "%5D";
 }
 
-QString resolver_query(const QString &song_id)
+std::string resolver_query(const std::string &song_id)
 {
-    return QStringLiteral("/API/wyy/api.php?id=") + query_text(song_id);
+    return "/API/wyy/api.php?id=" + query_text(song_id);
 }
 
-QString media_query(const QString &song_id)
+std::string media_query(const std::string &song_id)
 {
-    return QStringLiteral("/song/media/outer/url?id=") + query_text(song_id) +
-           QStringLiteral(".mp3");
+    return "/song/media/outer/url?id=" + query_text(song_id) + ".mp3";
 }
 
-QString playlist_track_ids_query(const QString &playlist_id)
+std::string playlist_track_ids_query(const std::string &playlist_id)
 {
-    return QStringLiteral("/api/v6/playlist/detail?id=") + query_text(playlist_id);
+    return "/api/v6/playlist/detail?id=" + query_text(playlist_id);
 }

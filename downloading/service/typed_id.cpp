@@ -1,84 +1,195 @@
 #include "downloading/service/typed_id.h"
 
-#include <QRegularExpression>
-#include <QStringList>
-#include <QUrl>
-#include <QUrlQuery>
+#include "downloading/text/utf8.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-bool is_whole_id(QStringView text)
+bool is_whole_id(std::string_view text)
 {
-    if (text.isEmpty() || text.size() > 19)
+    if (text.empty() || text.size() > 19)
         return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool is_service_host(const QString &host)
+bool is_service_host(std::string_view host)
 {
-    return host == u"music.163.com" || host == u"y.music.163.com" || host == u"m.music.163.com";
+    return host == "music.163.com" || host == "y.music.163.com" || host == "m.music.163.com";
 }
 
-std::optional<id_kind> kind_named(const QString &segment)
+std::optional<id_kind> kind_named(std::string_view segment)
 {
-    if (segment == u"playlist")
+    if (segment == "playlist")
         return id_kind::playlist;
-    if (segment == u"song")
+    if (segment == "song")
         return id_kind::song;
     return std::nullopt;
 }
 
-// Everything that may be a web address in a share text: an optional scheme, a host and the
-// address characters after it. Each match runs as far as it can, so a host in another address's
-// path or query, or at the end of a longer host, is not read as a link of its own.
-const QRegularExpression &address_pattern()
+bool is_alpha(char c)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"((?:[A-Za-z][A-Za-z0-9+.-]*://)?[A-Za-z0-9.-]+)"
-                       R"((?::[0-9]+)?(?:[/?#][A-Za-z0-9._~:/?#@!$&*+,;=%-]*)?)"));
-    return pattern;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool is_host_char(char c)
+{
+    return is_alpha(c) || is_digit(c) || c == '.' || c == '-';
+}
+
+bool is_address_char(char c)
+{
+    return is_host_char(c) || std::string_view("_~:/?#@!$&*+,;=%").find(c) != std::string_view::npos;
+}
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return out;
+}
+
+// The length of what may be a web address at the start of the text, 0 when none: an optional
+// scheme, a host, an optional port and the address characters after a "/", "?" or "#". Each
+// runs as far as it can, so a host in another address's path or query, or at the end of a
+// longer host, is not read as a link of its own.
+std::size_t address_at(std::string_view text)
+{
+    std::size_t at = 0;
+    if (!text.empty() && is_alpha(text[0])) {
+        std::size_t end = 1;
+        while (end < text.size() && (is_host_char(text[end]) || text[end] == '+'))
+            ++end;
+        if (text.substr(end).starts_with("://") && end + 3 < text.size() &&
+            is_host_char(text[end + 3]))
+            at = end + 3;
+    }
+    const std::size_t host = at;
+    while (at < text.size() && is_host_char(text[at]))
+        ++at;
+    if (at == host)
+        return 0;
+    if (at + 1 < text.size() && text[at] == ':' && is_digit(text[at + 1])) {
+        ++at;
+        while (at < text.size() && is_digit(text[at]))
+            ++at;
+    }
+    if (at < text.size() && (text[at] == '/' || text[at] == '?' || text[at] == '#')) {
+        ++at;
+        while (at < text.size() && is_address_char(text[at]))
+            ++at;
+    }
+    return at;
+}
+
+// The "id" item of a query, as written.
+std::optional<std::string_view> id_item(std::string_view query)
+{
+    while (!query.empty()) {
+        const std::size_t end = std::min(query.find('&'), query.size());
+        const std::string_view item = query.substr(0, end);
+        const std::size_t equals = item.find('=');
+        if (item.substr(0, equals) == "id")
+            return equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+        query.remove_prefix(std::min(end + 1, query.size()));
+    }
+    return std::nullopt;
+}
+
+// A path with its query, as the part of a link after its host, or as the web player's route.
+struct route {
+    std::string_view path;
+    std::string_view query;
+    std::string_view fragment;
+};
+
+route route_of(std::string_view rest)
+{
+    route r;
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
+        r.fragment = rest.substr(hash + 1);
+        rest = rest.substr(0, hash);
+    }
+    if (const std::size_t question = rest.find('?'); question != std::string_view::npos) {
+        r.query = rest.substr(question + 1);
+        rest = rest.substr(0, question);
+    }
+    r.path = rest;
+    return r;
 }
 
 // The id and kind a link of the music service names: the digits after /playlist/ or /song/,
 // or the "id" item of the query. The web player routes by the fragment ("/#/playlist?id=1"),
 // which then stands for the path and query.
-std::optional<typed_id> linked_id(QString address)
+std::optional<typed_id> linked_id(std::string_view address)
 {
     // Punctuation closing a sentence is not part of the link.
-    while (!address.isEmpty() && QStringLiteral(".,;:!?").contains(address.back()))
-        address.chop(1);
-    const QUrl url(address.contains(u"://") ? address : QStringLiteral("https://") + address);
-    if (!url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http") ||
-        !is_service_host(url.host()))
+    while (!address.empty() && std::string_view(".,;:!?").find(address.back()) != std::string_view::npos)
+        address.remove_suffix(1);
+    std::string_view scheme = "https";
+    if (const std::size_t mark = address.find("://"); mark != std::string_view::npos) {
+        scheme = address.substr(0, mark);
+        address.remove_prefix(mark + 3);
+    }
+    const std::string scheme_name = lower(scheme);
+    if (scheme_name != "https" && scheme_name != "http")
+        return std::nullopt;
+    const std::size_t authority_end = std::min(address.find_first_of("/?#"), address.size());
+    std::string_view authority = address.substr(0, authority_end);
+    if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        if (port.size() > 5 || std::stoul(std::string(port)) > 65535)
+            return std::nullopt;
+        authority = authority.substr(0, colon);
+    }
+    if (!is_service_host(lower(authority)))
         return std::nullopt;
 
-    const QString fragment = url.fragment(QUrl::FullyEncoded);
-    const QUrl route = fragment.startsWith(u'/') ? QUrl(fragment) : url;
-    const QStringList segments = route.path().split(u'/', Qt::SkipEmptyParts);
-    if (segments.size() >= 2 && is_whole_id(segments.last())) {
+    const route link = route_of(address.substr(authority_end));
+    const route chosen = link.fragment.starts_with('/') ? route_of(link.fragment) : link;
+    std::vector<std::string_view> segments;
+    for (std::string_view path = chosen.path; !path.empty();) {
+        const std::size_t slash = std::min(path.find('/'), path.size());
+        if (slash > 0)
+            segments.push_back(path.substr(0, slash));
+        path.remove_prefix(std::min(slash + 1, path.size()));
+    }
+    if (segments.size() >= 2 && is_whole_id(segments.back())) {
         if (const auto kind = kind_named(segments[segments.size() - 2]))
-            return typed_id{*kind, segments.last()};
+            return typed_id{*kind, std::string(segments.back())};
         return std::nullopt;
     }
-    const auto kind = segments.isEmpty() ? std::nullopt : kind_named(segments.last());
-    const QString id = QUrlQuery(route).queryItemValue(QStringLiteral("id"), QUrl::FullyEncoded);
-    if (!kind || !is_whole_id(id))
+    const auto kind = segments.empty() ? std::nullopt : kind_named(segments.back());
+    const auto id = id_item(chosen.query);
+    if (!kind || !id || !is_whole_id(*id))
         return std::nullopt;
-    return typed_id{*kind, id};
+    return typed_id{*kind, std::string(*id)};
 }
 
 } // namespace
 
-std::optional<typed_id> read_typed_id(const QString &text, id_kind entry)
+std::optional<typed_id> read_typed_id(const std::string &text, id_kind entry)
 {
-    auto addresses = address_pattern().globalMatch(text);
-    while (addresses.hasNext())
-        if (auto linked = linked_id(addresses.next().captured()))
+    const std::string_view all(text);
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t length = address_at(all.substr(at));
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (auto linked = linked_id(all.substr(at, length)))
             return linked;
-    // QChar::isSpace counts U+3000, the ideographic space, so trimmed() removes it too.
-    const QString bare = text.trimmed();
+        at += length;
+    }
+    const std::string bare = trimmed(text);
     if (!is_whole_id(bare))
         return std::nullopt;
     return typed_id{entry, bare};

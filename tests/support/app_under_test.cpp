@@ -23,7 +23,7 @@ QString scratch_directory::save_folder() const
 }
 
 app_under_test::app_under_test(services endpoints, bool show)
-    : root(std::make_unique<QWidget>())
+    : root(std::make_unique<qt_window>())
     , program(std::make_unique<couldmusic>(root.get(), std::move(endpoints)))
 {
     if (show) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "downloading/couldmusic.h"
+#include "qt_text.h"
+#include "window/qt/qt_window.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +42,6 @@ struct app_under_test {
     void start_with(QLineEdit *where, const QString &typed) const;
     void click_start() const;
 
-    std::unique_ptr<QWidget> root;
+    std::unique_ptr<qt_window> root;
     std::unique_ptr<couldmusic> program;
 };

@@ -40,7 +40,7 @@ fake_service::~fake_service()
 
 service_endpoint fake_service::endpoint() const
 {
-    return {QStringLiteral("https"), QStringLiteral("127.0.0.1"), port};
+    return {"https", "127.0.0.1", port};
 }
 
 std::vector<fake_service::seen> fake_service::requests() const
@@ -63,7 +63,7 @@ services test_services(const fake_service &music, const fake_service &resolver)
     services s;
     s.music = music.endpoint();
     s.resolver = resolver.endpoint();
-    s.ca_file = QString::fromStdString(test_cert("ca.pem"));
+    s.ca_file = test_cert("ca.pem");
     quick_waits(s);
     return s;
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include <array>
+#include <string>
 #include <iostream>
 
 #include <sys/resource.h>
@@ -21,8 +22,7 @@ namespace {
 
 service_endpoint loopback(const char *port)
 {
-    return {QStringLiteral("https"), QStringLiteral("127.0.0.1"),
-            QString::fromLatin1(port).toInt()};
+    return {"https", "127.0.0.1", std::stoi(port)};
 }
 
 } // namespace
@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     services endpoints;
     endpoints.music = loopback(argv[1]);
     endpoints.resolver = loopback(argv[2]);
-    endpoints.ca_file = QString::fromLocal8Bit(argv[3]);
+    endpoints.ca_file = argv[3];
     quick_waits(endpoints);
     const app_under_test app(endpoints);
 
