@@ -292,7 +292,7 @@ TEST_CASE("the window's grid follows its size and its DPI")
         CHECK(button.left == 0);
         for (const control_id label : {playlist_id_label, song_id_label, song_name_label}) {
             const RECT r = window.rect_of(label);
-            CHECK(r.left == 0);
+            CHECK(r.left >= 0);
             CHECK(r.right <= column);
             CHECK(r.bottom - r.top < row); // its text's height, not the row's
         }

@@ -72,6 +72,8 @@ grid_measures measure_grid(HWND window, HFONT font, UINT dpi,
     measures.entry_height =
         metrics.tmHeight + 2 * ::GetSystemMetricsForDpi(SM_CYEDGE, dpi) + 2 * scaled(2, dpi);
     measures.canvas_height = scaled(window_layout::canvas_height, dpi);
+    // Text flush against the window's edge looks cut off.
+    measures.label_indent = scaled(3, dpi);
     return measures;
 }
 
@@ -79,7 +81,7 @@ grid_cells lay_out_grid(SIZE client, const grid_measures &measures)
 {
     int label_column = measures.button_width;
     for (const SIZE &label : measures.labels)
-        label_column = std::max<int>(label_column, label.cx);
+        label_column = std::max<int>(label_column, measures.label_indent + label.cx);
     const int entry_column = client.cx - label_column;
     const int row = measures.entry_height;
 
@@ -87,7 +89,7 @@ grid_cells lay_out_grid(SIZE client, const grid_measures &measures)
     for (std::size_t at = 0; at < measures.labels.size(); ++at) {
         const int top = static_cast<int>(at) * row;
         const SIZE label = measures.labels[at];
-        cells[2 * at] = cell(0, top + (row - label.cy) / 2, label.cx, label.cy);
+        cells[2 * at] = cell(measures.label_indent, top + (row - label.cy) / 2, label.cx, label.cy);
         cells[2 * at + 1] = cell(label_column, top, entry_column, row);
     }
     const int bar_top = 3 * row;

@@ -8,12 +8,13 @@
 // The window's grid, as the Linux window's: column 0 as wide as its widest widget (the labels
 // and the button), column 1 the rest; rows 0 to 2 as high as an entry, row 3 the canvas's
 // height. Entries, the canvas and the button fill their cells; a label keeps its text's size,
-// at the left of its cell and centred in its height. No padding between cells.
+// a little in from the left of its cell and centred in its height. No padding between cells.
 struct grid_measures {
     std::array<SIZE, 3> labels{}; // their texts' extents, rows 0 to 2
     int button_width = 0;         // what its text needs
     int entry_height = 0;
     int canvas_height = 0;
+    int label_indent = 0; // of a label's text from the window's edge
 };
 
 // The children's rectangles in the client area, in their order of creation: label and entry
