@@ -150,9 +150,9 @@ int driven_window::loop_until(std::function<bool()> done_, std::function<void()>
     done = std::move(done_);
     each_sample = std::move(each_sample_);
     bars.clear();
-    // A minute of samples, far beyond any run here: a run that never ends as asked fails the
-    // test rather than hanging it.
-    samples_left = 3000;
+    // 15 s of samples, far beyond any run here (a second or so): a run that never ends as
+    // asked fails the test rather than hanging it.
+    samples_left = 750;
     gave_up = false;
     sampled = this;
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, sample);
