@@ -222,19 +222,24 @@ TEST_CASE("closing the window mid-transfer ends the run at once and leaves no fi
     window.click();
     // The bar within the song is the sign that its audio is arriving: once it shows, the user
     // closes the window.
+    // The close is posted in a sample of its own, so that the run's pump takes it at once and
+    // then meets the WM_QUIT it brings: the outer loop must still get that.
+    bool seen = false;
     bool closed = false;
     canvas_colours mid_song{};
     double closed_at = 0;
-    const int status = window.loop_until([] { return false; },
-                                         [&] {
-                                             const double length = window.root.bar_length();
-                                             if (closed || length < 2)
-                                                 return;
-                                             closed_at = length;
-                                             mid_song = window.canvas_ends();
-                                             ::PostMessageW(window.top(), WM_CLOSE, 0, 0);
-                                             closed = true;
-                                         });
+    const auto close_mid_song = [&] {
+        const double length = window.root.bar_length();
+        if (seen && !closed) {
+            ::PostMessageW(window.top(), WM_CLOSE, 0, 0);
+            closed = true;
+        } else if (!seen && length >= 2) {
+            closed_at = length;
+            mid_song = window.canvas_ends();
+            seen = true;
+        }
+    };
+    const int status = window.loop_until([] { return false; }, close_mid_song);
 
     REQUIRE(closed);
     CHECK(status == 0);
@@ -248,6 +253,27 @@ TEST_CASE("closing the window mid-transfer ends the run at once and leaves no fi
     for (const folder_entry &entry : entries(window.save_folder()))
         left.push_back(entry.name);
     CHECK_MESSAGE(left.empty(), shown_list(left));
+}
+
+TEST_CASE("a WM_QUIT that comes during a run ends the program's loop once the run is done")
+{
+    driven_window window(fake_services());
+    window.type(playlist_id_entry, L"1001");
+    window.click();
+    // Taken by the run's pump, the quit must reach the loop around it, its code kept.
+    bool posted = false;
+    const int status = window.loop_until([] { return false; },
+                                         [&] {
+                                             if (!posted && window.text(start_button) == L"1/3") {
+                                                 ::PostQuitMessage(7);
+                                                 posted = true;
+                                             }
+                                         });
+
+    REQUIRE(posted);
+    CHECK(status == 7);
+    CHECK(window.root.is_shown());
+    CHECK(files_in(window.save_folder() + L"\\测试者").size() == 3);
 }
 
 TEST_CASE("the window's grid follows its size and its DPI")
