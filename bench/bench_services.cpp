@@ -48,7 +48,8 @@ bench_services::bench_services(const generated_audio &audio, const std::vector<s
 
 QString bench_services::audio_url(std::uint64_t song) const
 {
-    return resolver.endpoint().origin() + resolver_query(QString::number(song));
+    return QString::fromStdString(resolver.endpoint().origin() +
+                                  resolver_query(std::to_string(song)));
 }
 
 long bench_services::resolver_handshakes()

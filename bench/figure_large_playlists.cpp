@@ -18,7 +18,7 @@ double looked_up(couldmusic &program, int tracks)
     program.reset();
     QElapsedTimer clock;
     clock.start();
-    program.get_playlist(large_playlist_id(tracks));
+    program.get_playlist(large_playlist_id(tracks).toStdString());
     const double took = seconds(clock);
     if (program.song_list.size() != static_cast<std::size_t>(tracks))
         throw std::runtime_error("get_playlist read " + std::to_string(program.song_list.size()) +

@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-void couldmusic::complete_playlist(const std::string &playlist_id_text, const song_list_map &carried)
+void couldmusic::complete_playlist(const std::string &playlist_id_text,
+                                   const song_list_map &carried)
 {
     const std::string playlist = "playlist " + playlist_id_text;
     // Every track in the playlist's order; a reply that lies about them stops the run.
@@ -24,8 +25,7 @@ void couldmusic::complete_playlist(const std::string &playlist_id_text, const so
             unknown.push_back(id);
     for (const std::string &query : song_detail_queries(unknown)) {
         try {
-            for (auto &[id, name] :
-                 read_song_names(ask_music_service(query)))
+            for (auto &[id, name] : read_song_names(ask_music_service(query)))
                 if (asked.contains(id))
                     names.insert_or_assign(id, std::move(name));
         } catch (const unusable_reply &failure) {

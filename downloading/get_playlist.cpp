@@ -2,10 +2,10 @@
 #include "downloading/disk/entry_kind.h"
 #include "downloading/disk/path_safe_name.h"
 #include "downloading/disk/song_file.h"
+#include "downloading/disk/utf8_path.h"
 #include "downloading/service/playlist_track_ids.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/service/service_query.h"
-#include "downloading/disk/utf8_path.h"
 
 #include <utility>
 

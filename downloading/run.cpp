@@ -29,7 +29,7 @@ void couldmusic::run_once()
     const std::optional<typed_id> typed =
         !started_playlist_text.empty() ? read_typed_id(started_playlist_text, id_kind::playlist)
         : !started_song_text.empty()   ? read_typed_id(started_song_text, id_kind::song)
-                                         : std::nullopt;
+                                       : std::nullopt;
     if (!typed) {
         // Nothing asked of the service: what is typed stays, to be mended.
         song_name.set(invalid_id_message);

@@ -4,7 +4,8 @@
 
 std::string service_endpoint::origin() const
 {
-    const bool default_port = (scheme == "https" && port == 443) || (scheme == "http" && port == 80);
+    const bool default_port =
+        (scheme == "https" && port == 443) || (scheme == "http" && port == 80);
     std::string text = scheme + "://" + host;
     if (!default_port)
         text += ':' + std::to_string(port);

@@ -3,35 +3,44 @@
 // comes from a link of the music service, the same whichever entry holds it.
 
 #include "downloading/service/typed_id.h"
+#include "downloading/text/utf8.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
-void require(bool holds, const char *what, const QString &text)
+void require(bool holds, const char *what, const std::string &text)
 {
     if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s: \"%s\"\n", what, qPrintable(text));
+        std::fprintf(stderr, "invariant broken: %s: \"%s\"\n", what, text.c_str());
         std::abort();
     }
 }
 
-bool is_whole_id(const QString &id)
+bool is_whole_id(const std::string &id)
 {
-    return !id.isEmpty() && id.size() <= 19 &&
-           std::ranges::all_of(id, [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return !id.empty() && id.size() <= 19 &&
+           std::ranges::all_of(id, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool mentions_the_service(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return text.find("163.com") != std::string::npos;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const std::string text(reinterpret_cast<const char *>(data), size);
     const auto in_playlist = read_typed_id(text, id_kind::playlist);
     const auto in_song = read_typed_id(text, id_kind::song);
 
@@ -40,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     require(is_whole_id(in_playlist->id), "not 1 to 19 ASCII digits", text);
     require(in_playlist->id == in_song->id, "another id in the other entry", text);
-    if (in_playlist->id == text.trimmed()) {
+    if (in_playlist->id == trimmed(text)) {
         require(in_playlist->kind == id_kind::playlist && in_song->kind == id_kind::song,
                 "a typed id not of its entry's kind", text);
     } else {
         require(in_playlist->kind == in_song->kind, "a link's kind depends on the entry", text);
-        require(text.contains(u"163.com", Qt::CaseInsensitive), "an id from no service link", text);
+        require(mentions_the_service(text), "an id from no service link", text);
     }
     return 0;
 }

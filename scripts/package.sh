@@ -2,6 +2,7 @@
 # Builds the .deb from the build tree given (build/ by default, relative to where the script is
 # called from or absolute), building the tree first, installs it, and starts the installed program
 # once, offscreen: it must come up and keep running until stopped. The package is removed again.
+# Then the Windows zip beside it, by scripts/windows_zip.sh.
 set -euo pipefail
 build="$(realpath -m -- "${1:-$(dirname "$0")/../build}")"
 cd "$(dirname "$0")/.."
@@ -31,3 +32,5 @@ if [[ $status -ne 124 ]]; then
     exit 1
 fi
 echo "installed package started and ran until stopped"
+
+bash scripts/windows_zip.sh "$build"

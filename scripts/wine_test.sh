@@ -34,7 +34,7 @@ if [[ ! -f "$names" ]]; then
     [[ -f "$build/CMakeCache.txt" ]] || cmake -S . -B "$build"
     cmake --build "$build" --target path_safe_name_test -j"$(nproc)"
     step "Linux path_safe_name_test" env QT_QPA_PLATFORM=offscreen \
-        "$build/tests/path_safe_name_test" -silent
+        "$build/tests/path_safe_name_test" --minimal
 fi
 
 out="$build/windows"
@@ -48,7 +48,12 @@ if [[ -f "$curl/built-from" ]]; then
 fi
 program="$out/program"
 
-flags=(-std=c++20 -Wall -Wextra -Werror -O1 -I. -static -static-libgcc -static-libstdc++)
+# MinGW-w64 does not look in /usr/include, which holds Linux headers too: of it, only doctest
+# (header only) is offered, to every test program.
+mkdir -p "$out/doctest"
+ln -sfn /usr/include/doctest "$out/doctest/doctest"
+flags=(-std=c++20 -Wall -Wextra -Werror -O1 -I. -isystem "$out/doctest" -static -static-libgcc
+    -static-libstdc++)
 shared=(downloading/disk/win32_file_error.cpp downloading/disk/win32_long_path.cpp)
 compile() {
     x86_64-w64-mingw32-g++-posix "${flags[@]}" "$@"
@@ -75,15 +80,11 @@ compile -mwindows -o "$out/gui_line_writer.exe" tests/windows/gui_line_writer.cp
     app/windows_console.cpp &
 pids+=($!)
 wait_all
-# MinGW-w64 does not look in /usr/include, which holds Linux headers too: of it, only doctest
-# (header only) is offered.
-mkdir -p "$out/doctest"
-ln -sfn /usr/include/doctest "$out/doctest/doctest"
 read -ra httplib < <(pkg-config --cflags --libs cpp-httplib)
 if [[ -f "$curl/built-from" ]]; then
-    compile -DCURL_STATICLIB -I"$curl/include" -isystem "$out/doctest" \
-        -o "$out/curl_https_test.exe" tests/windows/curl_https_test.cpp "$curl/lib/libcurl.a" \
-        -lz -lws2_32 -lcrypt32 -lbcrypt -ladvapi32 &
+    compile -DCURL_STATICLIB -I"$curl/include" -o "$out/curl_https_test.exe" \
+        tests/windows/curl_https_test.cpp "$curl/lib/libcurl.a" -lz -lws2_32 -lcrypt32 -lbcrypt \
+        -ladvapi32 &
     pids+=($!)
     g++ -std=c++20 -Wall -Wextra -Werror -O1 -I. -o "$out/loopback_https_servers" \
         tests/windows/loopback_https_servers.cpp "${httplib[@]}" &
@@ -93,6 +94,38 @@ fi
 g++ -std=c++20 -Wall -Wextra -Werror -O1 -I. -o "$out/fake_music_services" \
     tests/windows/fake_music_services.cpp "${httplib[@]}"
 [[ -f "$out/certs/ca.pem" ]] || bash tests/make_test_certs.sh "$out/certs"
+
+# The engine's doctest programs, from the Linux suite's own sources. Boost is offered like
+# doctest, its headers alone.
+mkdir -p "$out/boost"
+ln -sfn /usr/include/boost "$out/boost/boost"
+unit_text=(downloading/text/utf8.cpp downloading/text/utf16.cpp downloading/text/grapheme.cpp)
+unit_names=(downloading/disk/path_safe_name.cpp "${unit_text[@]}")
+unit_replies=(downloading/service/reply_reading.cpp downloading/service/json_library.cpp)
+# Each program and the engine sources it needs; Linux links them all as melvoran_core.
+unit_tests=(utf8_test utf16_test path_safe_name_test typed_id_test song_file_names_test
+    song_list_test song_failure_test playlist_track_ids_test song_file_test)
+declare -A unit_sources=(
+    [utf8_test]="${unit_text[*]}"
+    [utf16_test]="${unit_text[*]}"
+    [path_safe_name_test]="${unit_names[*]}"
+    [typed_id_test]="downloading/service/typed_id.cpp ${unit_text[*]}"
+    [song_file_names_test]="downloading/disk/song_file_names.cpp ${unit_names[*]}"
+    [song_list_test]=""
+    [song_failure_test]="downloading/song_failure.cpp"
+    [playlist_track_ids_test]="downloading/service/playlist_track_ids.cpp ${unit_replies[*]}"
+    [song_file_test]="downloading/disk/song_file.cpp downloading/disk/win32_song_file.cpp ${shared[*]}"
+)
+mkdir -p "$out/unit"
+compile -isystem "$out/doctest" -c -o "$out/unit/doctest_main.o" tests/doctest_main.cpp
+for unit in "${unit_tests[@]}"; do
+    read -ra sources <<<"${unit_sources[$unit]}"
+    compile -isystem "$out/doctest" -isystem "$out/boost" -o "$out/unit/$unit.exe" \
+        "tests/$unit.cpp" "$out/unit/doctest_main.o" "${sources[@]}" &
+    pids+=($!)
+    ((${#pids[@]} < 2)) || wait_all
+done
+wait_all
 
 wine="$(dpkg -L wine64 | grep '/wine/wine64$')" # not on PATH
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
@@ -106,6 +139,9 @@ make_prefix() {
 step "song file layer" "$wine" "$out/win32_song_file_test.exe"
 # Wine's drive Z: is the Linux root.
 step "safe names on a Windows file system" "$wine" "$out/windows_names_test.exe" "Z:$names"
+for unit in "${unit_tests[@]}"; do
+    step "$unit" "$wine" "$out/unit/$unit.exe"
+done
 # The console test reads its own console's screen, and Wine gives a program a console only on
 # a terminal: script(1) provides one. Its cursor moves stand for spaces; the rest is dropped.
 printf -v console_command '%q ' "$wine" "$out/console_line_test.exe"

@@ -359,7 +359,7 @@ private slots:
         });
         services endpoints;
         endpoints.music = music.endpoint();
-        endpoints.ca_file = QString::fromStdString(test_cert("ca.pem"));
+        endpoints.ca_file = test_cert("ca.pem");
         quick_waits(endpoints);
         app_under_test app(endpoints);
 
@@ -426,8 +426,8 @@ private slots:
         std::vector<shown> seen;
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout, [&] {
-            seen.push_back({world.app.root->processbar->rect().width(),
-                            world.app.button()->text(), world.app.status()->text()});
+            seen.push_back({world.app.root->processbar->rect().width(), world.app.button()->text(),
+                            world.app.status()->text()});
         });
         sampler.start(0);
         app.start_with(app.playlist_entry(), u"77"_qs);

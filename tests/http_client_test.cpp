@@ -1,6 +1,7 @@
 #include "downloading/net/http_client.h"
 #include "downloading/services.h"
 #include "support/fake_service.h"
+#include "support/qt_text.h"
 #include "support/replies.h"
 
 #include <QElapsedTimer>
@@ -8,21 +9,24 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
 #include <thread>
 
 namespace {
 
-const QMap<QString, QString> headers{{u"User-Agent"_qs, u"melvoran-test/1"_qs}};
+const std::map<std::string, std::string> headers{{"User-Agent", "melvoran-test/1"}};
 
 http_client client_for_tests(std::chrono::seconds stall = std::chrono::seconds(30))
 {
-    return {headers, QString::fromStdString(test_cert("ca.pem")), std::chrono::milliseconds(5000),
-            stall, services{}.max_song_size};
+    return {headers, test_cert("ca.pem"), std::chrono::milliseconds(5000), stall,
+            services{}.max_song_size};
 }
 
-QString url(const fake_service &service, const char *path)
+std::string url(const fake_service &service, const char *path)
 {
-    return service.endpoint().origin() + QString::fromLatin1(path);
+    return service.endpoint().origin() + path;
 }
 
 // A plain HTTP service on 127.0.0.1 serving /audio, as a content delivery network may serve a
@@ -69,11 +73,11 @@ private slots:
 
         const http_reply first = client.get(url(service, "/song"), redirects::https_only);
         QCOMPARE(first.status, 200L);
-        QCOMPARE(first.body, QByteArray("bytes"));
-        QCOMPARE(first.content_type, u"audio/mpeg"_qs);
+        QCOMPARE(QByteArray::fromStdString(first.body), QByteArray("bytes"));
+        QCOMPARE(qs(first.content_type), u"audio/mpeg"_qs);
         const http_reply second = client.get(url(service, "/gone"), redirects::https_only);
         QCOMPARE(second.status, 404L);
-        QCOMPARE(second.body, QByteArray("<h1>no</h1>"));
+        QCOMPARE(QByteArray::fromStdString(second.body), QByteArray("<h1>no</h1>"));
 
         const auto seen = service.requests();
         QCOMPARE(seen.size(), std::size_t{2});
@@ -95,7 +99,7 @@ private slots:
 
         const http_reply reply = client.get(url(service, "/text"), redirects::https_only);
         QVERIFY2(accepted.find("gzip") != std::string::npos, accepted.c_str());
-        QCOMPARE(reply.body, QByteArray::fromStdString(text));
+        QCOMPARE(QByteArray::fromStdString(reply.body), QByteArray::fromStdString(text));
     }
 
     void redirects_are_followed_within_https()
@@ -109,7 +113,7 @@ private slots:
 
         const http_reply reply = client.get(url(service, "/from"), redirects::https_only);
         QCOMPARE(reply.status, 200L);
-        QCOMPARE(reply.body, QByteArray("there"));
+        QCOMPARE(QByteArray::fromStdString(reply.body), QByteArray("there"));
     }
 
     void redirect_to_plain_http_data()
@@ -143,8 +147,8 @@ private slots:
         }
         const http_reply reply = client.get(url(service, "/start"), redirects::http_or_https);
         QCOMPARE(reply.status, 200L);
-        QCOMPARE(reply.content_type, u"audio/mpeg"_qs);
-        QCOMPARE(reply.body, QByteArray("plain bytes"));
+        QCOMPARE(qs(reply.content_type), u"audio/mpeg"_qs);
+        QCOMPARE(QByteArray::fromStdString(reply.body), QByteArray("plain bytes"));
         QCOMPARE(plain_requests.load(), 1);
     }
 
@@ -189,7 +193,7 @@ private slots:
             if (redirect.isEmpty())
                 response.set_content("secret", "audio/mpeg");
             else if (redirect == u"rogue")
-                response.set_redirect(url(rogue, "/x").toStdString(), 302);
+                response.set_redirect(url(rogue, "/x"), 302);
             else
                 response.set_redirect(redirect.toStdString(), 302);
         });
@@ -235,7 +239,7 @@ private slots:
 
     void closed_port_is_refused()
     {
-        QString address;
+        std::string address;
         {
             fake_service gone;
             address = url(gone, "/x");
@@ -267,6 +271,35 @@ private slots:
         QVERIFY2(waited.elapsed() < 3000, QByteArray::number(waited.elapsed()));
     }
 
+    // A window moved or resized holds its caller inside the system for as long as the user
+    // drags: that time is the program's, not the peer's silence.
+    void time_in_the_hook_is_no_stall()
+    {
+        fake_service service;
+        service.server().Get("/paused", [](const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(
+                6, "audio/mpeg", [](size_t offset, size_t, httplib::DataSink &sink) {
+                    if (offset > 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+                    sink.write(offset == 0 ? "abc" : "def", 3);
+                    return true;
+                });
+        });
+        http_client client = client_for_tests(std::chrono::seconds(1));
+        bool held = false;
+
+        const http_reply reply =
+            client.get(url(service, "/paused"), redirects::https_only,
+                       [&](std::int64_t received, std::int64_t) {
+                           if (received > 0 && !held) {
+                               held = true;
+                               std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                           }
+                       });
+        QVERIFY(held);
+        QCOMPARE(QByteArray::fromStdString(reply.body), QByteArray("abcdef"));
+    }
+
     // Whatever a sink throws, even running out of memory, comes out of get() and not through
     // libcurl, and the client goes on serving.
     void failing_sink_fails_the_transfer_only()
@@ -286,7 +319,8 @@ private slots:
             QVERIFY2(std::string(failure.what()).find("out of memory") != std::string::npos,
                      failure.what());
         }
-        QCOMPARE(client.get(url(service, "/song"), redirects::https_only).body,
+        QCOMPARE(QByteArray::fromStdString(
+                     client.get(url(service, "/song"), redirects::https_only).body),
                  QByteArray("bytes"));
     }
 
@@ -305,7 +339,7 @@ private slots:
         struct given_up : std::exception {};
 
         QVERIFY_THROWS_EXCEPTION(given_up, client.get(url(service, "/late"), redirects::https_only,
-                                                      [&](qint64 received, qint64) {
+                                                      [&](std::int64_t received, std::int64_t) {
                                                           QCOMPARE(received, 0);
                                                           if (++heard == 3)
                                                               throw given_up();

@@ -1,44 +1,55 @@
 #include "downloading/song_failure.h"
 
-#include <QTest>
+#include <doctest/doctest.h>
 
-class song_failure_test : public QObject {
-    Q_OBJECT
+#include <string>
+#include <vector>
 
-private slots:
-    void tooltip_lists_the_first_twenty_data()
-    {
-        QTest::addColumn<int>("failed");
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<bool>("more"); // ends in "…"
-        QTest::newRow("none") << 0 << 0 << false;
-        QTest::newRow("one") << 1 << 1 << false;
-        QTest::newRow("twenty") << 20 << 20 << false;
-        QTest::newRow("twenty-one") << 21 << 21 << true;
-        QTest::newRow("a thousand") << 1000 << 21 << true;
-    }
+namespace {
 
-    void tooltip_lists_the_first_twenty()
-    {
-        QFETCH(int, failed);
-        QFETCH(int, lines);
-        QFETCH(bool, more);
-
-        std::vector<song_failure> failures;
-        for (int i = 1; i <= failed; ++i)
-            failures.push_back(
-                {QStringLiteral("歌%1.mp3").arg(i), QStringLiteral("原因%1").arg(i)});
-        const QString tip = failure_tip(failures);
-
-        const QStringList shown = tip.isEmpty() ? QStringList() : tip.split(u'\n');
-        QCOMPARE(shown.size(), lines);
-        if (failed > 0)
-            QCOMPARE(shown.first(), u"歌1.mp3：原因1"_qs);
-        if (failed >= 20)
-            QCOMPARE(shown[19], u"歌20.mp3：原因20"_qs);
-        QCOMPARE(!shown.isEmpty() && shown.last() == u"…"_qs, more);
-    }
+struct tip_case {
+    const char *what;
+    int failed;
+    std::size_t lines;
+    bool more; // ends in "…"
 };
 
-QTEST_APPLESS_MAIN(song_failure_test)
-#include "song_failure_test.moc"
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    if (text.empty())
+        return lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+TEST_CASE("tooltip lists the first twenty")
+{
+    const std::vector<tip_case> cases{
+        {"none", 0, 0, false},        {"one", 1, 1, false},           {"twenty", 20, 20, false},
+        {"twenty-one", 21, 21, true}, {"a thousand", 1000, 21, true},
+    };
+    for (const tip_case &c : cases) {
+        SUBCASE(c.what)
+        {
+            std::vector<song_failure> failures;
+            for (int i = 1; i <= c.failed; ++i)
+                failures.push_back({"歌" + std::to_string(i) + ".mp3", "原因" + std::to_string(i)});
+            const std::vector<std::string> shown = lines_of(failure_tip(failures));
+
+            REQUIRE(shown.size() == c.lines);
+            if (c.failed > 0)
+                CHECK(shown.front() == "歌1.mp3：原因1");
+            if (c.failed >= 20)
+                CHECK(shown[19] == "歌20.mp3：原因20");
+            CHECK((!shown.empty() && shown.back() == "…") == c.more);
+        }
+    }
+}

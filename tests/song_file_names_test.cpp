@@ -1,68 +1,73 @@
 #include "downloading/disk/song_file_names.h"
 
-#include <QTest>
+#include <doctest/doctest.h>
 
-class song_file_names_test : public QObject {
-    Q_OBJECT
+#include <string>
+#include <vector>
 
-private slots:
-    void names_in_playlist_order_data()
-    {
-        QTest::addColumn<bool>("case_blind");
-        QTest::addColumn<QStringList>("songs");
-        QTest::addColumn<QStringList>("files");
-        QTest::newRow("distinct names") << false << QStringList{u"晴天"_qs, u"七里香"_qs}
-                                        << QStringList{u"晴天.mp3"_qs, u"七里香.mp3"_qs};
-        QTest::newRow("three of one name")
-            << false << QStringList{u"Intro"_qs, u"Intro"_qs, u"Intro"_qs}
-            << QStringList{u"Intro.mp3"_qs, u"Intro (2).mp3"_qs, u"Intro (3).mp3"_qs};
-        QTest::newRow("the same once safe")
-            << false << QStringList{u"a:b"_qs, u"a?b"_qs, u"a_b"_qs}
-            << QStringList{u"a_b.mp3"_qs, u"a_b (2).mp3"_qs, u"a_b (3).mp3"_qs};
-        QTest::newRow("a song named like a copy comes first")
-            << false << QStringList{u"晴天 (2)"_qs, u"晴天"_qs, u"晴天"_qs}
-            << QStringList{u"晴天 (2).mp3"_qs, u"晴天.mp3"_qs, u"晴天 (3).mp3"_qs};
-        QTest::newRow("a song named like a copy comes later")
-            << false << QStringList{u"晴天"_qs, u"晴天"_qs, u"晴天 (2)"_qs}
-            << QStringList{u"晴天.mp3"_qs, u"晴天 (2).mp3"_qs, u"晴天 (2) (2).mp3"_qs};
-        QTest::newRow("empty names") << false << QStringList{QString(), QString()}
-                                     << QStringList{u"_.mp3"_qs, u"_ (2).mp3"_qs};
-        QTest::newRow("case kept apart") << false << QStringList{u"Intro"_qs, u"INTRO"_qs}
-                                         << QStringList{u"Intro.mp3"_qs, u"INTRO.mp3"_qs};
-        QTest::newRow("case-blind file system")
-            << true << QStringList{u"Intro"_qs, u"INTRO"_qs, u"intro (2)"_qs}
-            << QStringList{u"Intro.mp3"_qs, u"INTRO (2).mp3"_qs, u"intro (2) (2).mp3"_qs};
-    }
+namespace {
 
-    void names_in_playlist_order()
-    {
-        QFETCH(bool, case_blind);
-        QFETCH(QStringList, songs);
-        QFETCH(QStringList, files);
-
-        song_file_names names(case_blind);
-        QStringList given;
-        for (const QString &song : songs)
-            given << names.claim(song);
-        QCOMPARE(given, files);
-
-        // A second run of the same songs finds the same files.
-        song_file_names again(case_blind);
-        QStringList second;
-        for (const QString &song : songs)
-            second << again.claim(song);
-        QCOMPARE(second, files);
-    }
-
-    void many_copies_of_one_name()
-    {
-        song_file_names names(false);
-        QString last;
-        for (int i = 0; i < 5000; ++i)
-            last = names.claim(u"Intro"_qs);
-        QCOMPARE(last, u"Intro (5000).mp3"_qs);
-    }
+struct playlist_case {
+    const char *what;
+    bool case_blind;
+    std::vector<std::string> songs;
+    std::vector<std::string> files;
 };
 
-QTEST_APPLESS_MAIN(song_file_names_test)
-#include "song_file_names_test.moc"
+std::vector<std::string> claimed(bool case_blind, const std::vector<std::string> &songs)
+{
+    song_file_names names(case_blind);
+    std::vector<std::string> given;
+    given.reserve(songs.size());
+    for (const std::string &song : songs)
+        given.push_back(names.claim(song));
+    return given;
+}
+
+} // namespace
+
+TEST_CASE("names in playlist order")
+{
+    const std::vector<playlist_case> cases{
+        {"distinct names", false, {"晴天", "七里香"}, {"晴天.mp3", "七里香.mp3"}},
+        {"three of one name",
+         false,
+         {"Intro", "Intro", "Intro"},
+         {"Intro.mp3", "Intro (2).mp3", "Intro (3).mp3"}},
+        {"the same once safe",
+         false,
+         {"a:b", "a?b", "a_b"},
+         {"a_b.mp3", "a_b (2).mp3", "a_b (3).mp3"}},
+        {"a song named like a copy comes first",
+         false,
+         {"晴天 (2)", "晴天", "晴天"},
+         {"晴天 (2).mp3", "晴天.mp3", "晴天 (3).mp3"}},
+        {"a song named like a copy comes later",
+         false,
+         {"晴天", "晴天", "晴天 (2)"},
+         {"晴天.mp3", "晴天 (2).mp3", "晴天 (2) (2).mp3"}},
+        {"empty names", false, {"", ""}, {"_.mp3", "_ (2).mp3"}},
+        {"case kept apart", false, {"Intro", "INTRO"}, {"Intro.mp3", "INTRO.mp3"}},
+        {"case-blind file system",
+         true,
+         {"Intro", "INTRO", "intro (2)"},
+         {"Intro.mp3", "INTRO (2).mp3", "intro (2) (2).mp3"}},
+    };
+    for (const playlist_case &c : cases) {
+        SUBCASE(c.what)
+        {
+            CHECK(claimed(c.case_blind, c.songs) == c.files);
+            // A second run of the same songs finds the same files.
+            CHECK(claimed(c.case_blind, c.songs) == c.files);
+        }
+    }
+}
+
+TEST_CASE("many copies of one name")
+{
+    song_file_names names(false);
+    std::string last;
+    for (int i = 0; i < 5000; ++i)
+        last = names.claim("Intro");
+    CHECK(last == "Intro (5000).mp3");
+}

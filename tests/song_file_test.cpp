@@ -1,124 +1,177 @@
 #include "downloading/disk/song_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
+#include "downloading/disk/utf8_path.h"
+#include "tests/support/doctest_values.h"
 
-#include <optional>
+#include <doctest/doctest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-QStringList everything_in(const QString &folder)
+// Where the system gives a file without a name; Windows names it, hidden, until commit.
+#if defined(_WIN32)
+constexpr bool unnamed_files = false;
+#else
+constexpr bool unnamed_files = true;
+#endif
+
+// A new empty folder in the system's temporary folder, removed with all it holds.
+class scratch_folder {
+public:
+    scratch_folder()
+    {
+        std::random_device random;
+        do
+            folder = fs::temp_directory_path() / ("melvoran-song-file-" + std::to_string(random()));
+        while (!fs::create_directory(folder));
+    }
+    ~scratch_folder()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    scratch_folder(const scratch_folder &) = delete;
+    scratch_folder &operator=(const scratch_folder &) = delete;
+
+    const fs::path &path() const { return folder; }
+    fs::path operator/(const std::string &utf8_name) const
+    {
+        return folder / path_of_utf8(utf8_name);
+    }
+
+private:
+    fs::path folder;
+};
+
+// Every entry of a folder, hidden ones too, as UTF-8 names in order.
+std::vector<std::string> everything_in(const fs::path &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        names.push_back(utf8_of_path(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-QByteArray read_all(const QString &path)
+std::string read_all(const fs::path &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return "<missing>";
+    return {std::istreambuf_iterator<char>(file), {}};
 }
+
+// Every case runs with a file without a name, where the system has them, and with the named
+// temporary file that file systems without O_TMPFILE get.
+struct mode_case {
+    const char *what;
+    song_file::unnamed mode;
+};
+
+const std::vector<mode_case> modes{
+    {"unnamed", song_file::unnamed::when_possible},
+    {"named temporary", song_file::unnamed::never},
+};
 
 } // namespace
 
-Q_DECLARE_METATYPE(song_file::unnamed)
-
-class song_file_test : public QObject {
-    Q_OBJECT
-
-private slots:
-    // Every case runs with a file without a name and with the named temporary file that
-    // file systems without O_TMPFILE get.
-    static void modes()
-    {
-        QTest::addColumn<song_file::unnamed>("mode");
-        QTest::newRow("unnamed") << song_file::unnamed::when_possible;
-        QTest::newRow("named temporary") << song_file::unnamed::never;
-    }
-
-    void saves_the_pieces_under_the_name_only_once_complete_data() { modes(); }
-    void saves_the_pieces_under_the_name_only_once_complete()
-    {
-        QFETCH(song_file::unnamed, mode);
-        QTemporaryDir folder;
-        // Past the write-back step, with bytes that text would mangle.
-        QByteArray bytes(9 << 20, '\0');
-        bytes[0] = '\xff';
-        bytes[bytes.size() - 1] = '\r';
-
-        song_file file(folder.path(), mode);
-        QCOMPARE(file.is_unnamed(), mode == song_file::unnamed::when_possible);
-        for (qsizetype at = 0; at < bytes.size(); at += 300'000)
-            file.write(bytes.constData() + at, std::min<qsizetype>(300'000, bytes.size() - at));
-        const QStringList meanwhile = everything_in(folder.path());
-        QVERIFY(!meanwhile.contains(u"歌.mp3"_qs));
-        if (file.is_unnamed())
-            QVERIFY(meanwhile.isEmpty());
-        QVERIFY(file.commit(u"歌.mp3"_qs));
-
-        QCOMPARE(everything_in(folder.path()), QStringList{u"歌.mp3"_qs});
-        QCOMPARE(read_all(folder.filePath(u"歌.mp3"_qs)), bytes);
-    }
-
-    void never_replaces_what_is_there_data() { modes(); }
-    void never_replaces_what_is_there()
-    {
-        QFETCH(song_file::unnamed, mode);
-        QTemporaryDir folder;
-        QFile there(folder.filePath(u"a.mp3"_qs));
-        QVERIFY(there.open(QIODevice::WriteOnly) && there.write("mine") == 4);
-        there.close();
-
+TEST_CASE("saves the pieces under the name only once complete")
+{
+    for (const mode_case &c : modes) {
+        SUBCASE(c.what)
         {
-            song_file file(folder.path(), mode);
-            file.write("theirs", 6);
-            QVERIFY(!file.commit(u"a.mp3"_qs));
+            const scratch_folder folder;
+            // Past the write-back step, with bytes that text would mangle.
+            std::string bytes(9 << 20, '\0');
+            bytes.front() = '\xff';
+            bytes.back() = '\r';
+
+            {
+                song_file file(folder.path(), c.mode);
+                CHECK(file.is_unnamed() ==
+                      (unnamed_files && c.mode == song_file::unnamed::when_possible));
+                for (std::size_t at = 0; at < bytes.size(); at += 300'000)
+                    file.write(bytes.data() + at, static_cast<std::int64_t>(std::min<std::size_t>(
+                                                      300'000, bytes.size() - at)));
+                const std::vector<std::string> meanwhile = everything_in(folder.path());
+                CHECK(std::find(meanwhile.begin(), meanwhile.end(), "歌.mp3") == meanwhile.end());
+                if (file.is_unnamed())
+                    CHECK(meanwhile.empty());
+                CHECK(file.commit("歌.mp3"));
+                CHECK(everything_in(folder.path()) == std::vector<std::string>{"歌.mp3"});
+            }
+            // Still there once the file is closed, whole.
+            CHECK(everything_in(folder.path()) == std::vector<std::string>{"歌.mp3"});
+            CHECK(read_all(folder / "歌.mp3") == bytes);
         }
-
-        QCOMPARE(everything_in(folder.path()), QStringList{u"a.mp3"_qs});
-        QCOMPARE(read_all(there.fileName()), QByteArray("mine"));
     }
+}
 
-    void a_file_given_up_leaves_nothing_data() { modes(); }
-    void a_file_given_up_leaves_nothing()
-    {
-        QFETCH(song_file::unnamed, mode);
-        QTemporaryDir folder;
+TEST_CASE("never replaces what is there")
+{
+    for (const mode_case &c : modes) {
+        SUBCASE(c.what)
         {
-            song_file file(folder.path(), mode);
-            file.write("half a song", 11);
+            const scratch_folder folder;
+            std::ofstream(folder / "a.mp3", std::ios::binary) << "mine";
+            {
+                song_file file(folder.path(), c.mode);
+                file.write("theirs", 6);
+                CHECK(!file.commit("a.mp3"));
+            }
+            CHECK(everything_in(folder.path()) == std::vector<std::string>{"a.mp3"});
+            CHECK(read_all(folder / "a.mp3") == "mine");
         }
-        QVERIFY(everything_in(folder.path()).isEmpty());
     }
+}
 
-    void missing_folder_is_a_disk_error_data() { modes(); }
-    void missing_folder_is_a_disk_error()
-    {
-        QFETCH(song_file::unnamed, mode);
-        QTemporaryDir parent;
-        const QString folder = parent.filePath(u"gone"_qs);
-        try {
-            song_file file(folder, mode);
-            QFAIL("a file was made in a missing folder");
-        } catch (const disk_error &failure) {
-            QCOMPARE(failure.folder, folder);
+TEST_CASE("a file given up leaves nothing")
+{
+    for (const mode_case &c : modes) {
+        SUBCASE(c.what)
+        {
+            const scratch_folder folder;
+            {
+                song_file file(folder.path(), c.mode);
+                file.write("half a song", 11);
+            }
+            CHECK(everything_in(folder.path()).empty());
         }
-        QVERIFY(everything_in(parent.path()).isEmpty());
     }
+}
 
-    void make_folder_refuses_a_file_in_the_way()
-    {
-        QTemporaryDir parent;
-        QFile blocker(parent.filePath(u"f"_qs));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        QVERIFY_THROWS_EXCEPTION(disk_error, make_folder(parent.filePath(u"f/sub"_qs)));
-        make_folder(parent.filePath(u"a/b"_qs));
-        QVERIFY(QFileInfo(parent.filePath(u"a/b"_qs)).isDir());
+TEST_CASE("a missing folder is a disk error")
+{
+    for (const mode_case &c : modes) {
+        SUBCASE(c.what)
+        {
+            const scratch_folder parent;
+            const fs::path folder = parent / "gone";
+            try {
+                song_file file(folder, c.mode);
+                FAIL("a file was made in a missing folder");
+            } catch (const disk_error &failure) {
+                CHECK(failure.folder == folder);
+            }
+            CHECK(everything_in(parent.path()).empty());
+        }
     }
-};
+}
 
-QTEST_APPLESS_MAIN(song_file_test)
-#include "song_file_test.moc"
+TEST_CASE("make_folder refuses a file in the way")
+{
+    const scratch_folder parent;
+    std::ofstream(parent / "f").put('x');
+    CHECK_THROWS_AS(make_folder(parent / "f" / "sub"), disk_error);
+    make_folder(parent / "a" / "b");
+    CHECK(fs::is_directory(parent / "a" / "b"));
+}

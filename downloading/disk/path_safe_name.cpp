@@ -87,7 +87,7 @@ points cut_to_fit(const points &stem, const points &suffix)
     while (grapheme_cut > 0 && !is_grapheme_boundary(stem, grapheme_cut))
         --grapheme_cut;
     const std::size_t cut = grapheme_cut > 0 ? grapheme_cut : point_cut;
-    return points(stem.begin(), stem.begin() + static_cast<std::ptrdiff_t>(cut));
+    return {stem.begin(), stem.begin() + static_cast<std::ptrdiff_t>(cut)};
 }
 
 // Windows drops trailing dots and spaces, which would merge "a." with "a"; "." and ".." go too.

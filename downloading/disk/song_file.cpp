@@ -13,8 +13,8 @@
 #if defined(_WIN32)
 #include "downloading/disk/win32_song_file.h"
 #else
+#include <cstdlib>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 #endif
 
@@ -182,8 +182,7 @@ bool song_file::commit(const std::string &file_name)
         // linkat() never replaces: an existing name fails with EEXIST. The /proc form needs no
         // privilege, unlike AT_EMPTY_PATH.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        int linked =
-            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+        int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
         if (linked != 0 && errno == ENOENT && !std::filesystem::is_directory(folder))
             fail("cannot save " + utf8_of_path(target));
         if (linked != 0 && errno == ENOENT) // no /proc

@@ -41,7 +41,7 @@ public:
 
 private:
     std::filesystem::path folder;
-    int fd = -1;                   // the file, unnamed or under its temporary name; or -1
+    int fd = -1;                     // the file, unnamed or under its temporary name; or -1
     std::filesystem::path temporary; // the hidden name until commit, empty for an unnamed file
 #if defined(_WIN32)
     std::unique_ptr<win32_song_file> system_file;

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #if defined(_WIN32)
-#include "downloading/text/utf16.h"
 #include "downloading/disk/windows_api.h"
+#include "downloading/text/utf16.h"
 #endif
 
 std::string case_folded(const std::string &file_name)

@@ -23,7 +23,7 @@ public:
 
 private:
     bool case_blind;
-    std::unordered_set<std::string> taken;           // as the file system compares them
+    std::unordered_set<std::string> taken;          // as the file system compares them
     std::unordered_map<std::string, int> next_copy; // per first name: where counting goes on
 
     std::string compared(const std::string &file_name) const;

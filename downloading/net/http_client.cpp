@@ -82,10 +82,7 @@ public:
             reply.body.reserve(static_cast<std::size_t>(
                 std::min<std::int64_t>(head.length, static_cast<std::int64_t>(max_reserve))));
     }
-    void take(const char *data, std::size_t size) override
-    {
-        reply.body.append(data, size);
-    }
+    void take(const char *data, std::size_t size) override { reply.body.append(data, size); }
 
 private:
     http_reply &reply;
@@ -160,7 +157,8 @@ http_client::http_client(const std::map<std::string, std::string> &headers,
         throw transfer_error("libcurl could not create a handle");
 
     for (const auto &[name, value] : headers) {
-        const std::string line = name + ": " + value;
+        std::string line = name;
+        line.append(": ").append(value);
         curl_slist *grown = curl_slist_append(header_list.get(), line.c_str());
         if (!grown)
             throw transfer_error("out of memory for request headers");

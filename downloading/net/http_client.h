@@ -63,8 +63,8 @@ public:
     // The whole body in memory, at most max_reply_size bytes.
     http_reply get(const std::string &url, redirects allowed, const waiting_hook &waiting = {});
     // The body into the sink, at most max_size bytes.
-    reply_head get(const std::string &url, redirects allowed, reply_sink &into, std::int64_t max_size,
-                   const waiting_hook &waiting = {});
+    reply_head get(const std::string &url, redirects allowed, reply_sink &into,
+                   std::int64_t max_size, const waiting_hook &waiting = {});
 
 private:
     struct handle_deleter {

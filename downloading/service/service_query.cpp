@@ -1,8 +1,10 @@
 #include "downloading/service/service_query.h"
 
+#include <string_view>
+
 std::string query_text(const std::string &typed)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr std::string_view hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(typed.size());
     for (const char c : typed) {

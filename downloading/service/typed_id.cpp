@@ -46,7 +46,8 @@ bool is_host_char(char c)
 
 bool is_address_char(char c)
 {
-    return is_host_char(c) || std::string_view("_~:/?#@!$&*+,;=%").find(c) != std::string_view::npos;
+    return is_host_char(c) ||
+           std::string_view("_~:/?#@!$&*+,;=%").find(c) != std::string_view::npos;
 }
 
 std::string lower(std::string_view text)
@@ -132,7 +133,8 @@ route route_of(std::string_view rest)
 std::optional<typed_id> linked_id(std::string_view address)
 {
     // Punctuation closing a sentence is not part of the link.
-    while (!address.empty() && std::string_view(".,;:!?").find(address.back()) != std::string_view::npos)
+    while (!address.empty() &&
+           std::string_view(".,;:!?").find(address.back()) != std::string_view::npos)
         address.remove_suffix(1);
     std::string_view scheme = "https";
     if (const std::size_t mark = address.find("://"); mark != std::string_view::npos) {

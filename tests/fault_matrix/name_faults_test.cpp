@@ -2,6 +2,26 @@
 
 #include "fault_matrix.h"
 
+namespace {
+
+// A name as the service's reader takes it: a lone surrogate escape reads as "_".
+std::string as_read(const QString &decoded)
+{
+    QString kept;
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        const QChar c = decoded[i];
+        if (c.isHighSurrogate() && i + 1 < decoded.size() && decoded[i + 1].isLowSurrogate()) {
+            kept += c;
+            kept += decoded[++i];
+        } else {
+            kept += c.isSurrogate() ? QChar(u'_') : c;
+        }
+    }
+    return kept.toStdString();
+}
+
+} // namespace
+
 class name_faults_test : public QObject {
     Q_OBJECT
 
@@ -56,11 +76,10 @@ private slots:
         const QString decoded =
             QJsonDocument::fromJson("[\"" + json_name + "\"]").array().at(0).toString();
         QVERIFY(!decoded.isNull());
-        const QString folder = base + u'/' + path_safe_name(decoded);
-        const QString track =
-            folder + u'/' +
-            song_file_name(QString::fromStdString(cut_track_name(decoded.toStdString())));
-        const QString song = base + u'/' + song_file_name(decoded);
+        const std::string read = as_read(decoded);
+        const QString folder = base + u'/' + qs(path_safe_name(read));
+        const QString track = folder + u'/' + qs(song_file_name(cut_track_name(read)));
+        const QString song = base + u'/' + qs(song_file_name(read));
         QStringList expected{base, folder, track, song};
         expected.sort();
         QCOMPARE(tree(here.path()), expected);

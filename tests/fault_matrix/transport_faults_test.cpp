@@ -45,10 +45,10 @@ struct elsewhere_host {
         if (const char *cert = certificate_of(fault)) {
             service.emplace(cert);
             service->server().Get("/a.mp3", answer(audio_for("elsewhere"), "audio/mpeg"));
-            origin = service->endpoint().origin().toStdString();
+            origin = service->endpoint().origin();
         } else if (fault == refused) {
             const fake_service gone;
-            origin = gone.endpoint().origin().toStdString();
+            origin = gone.endpoint().origin();
         }
     }
     std::optional<fake_service> service;

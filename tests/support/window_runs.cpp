@@ -13,8 +13,8 @@
 #include <QApplication>
 
 #include <array>
-#include <string>
 #include <iostream>
+#include <string>
 
 #include <sys/resource.h>
 

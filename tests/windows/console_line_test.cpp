@@ -1,7 +1,11 @@
 // Starts a GUI program as a shell does, with no standard handles, and reads this program's
-// console screen for its stderr line. Needs a console of its own: under Wine, a terminal.
+// console screen for its stderr line. Needs a console of its own: under Wine, a terminal. Takes
+// any doctest options; doctest's own lines on the screen hold none of the lines looked for.
 
-#include "check.h"
+#define DOCTEST_CONFIG_IMPLEMENT
+#include <doctest/doctest.h>
+
+#include "run_doctest.h"
 #include "scratch_folder.h"
 
 #include <string>
@@ -60,32 +64,42 @@ bool on_console(const std::wstring &line)
 
 } // namespace
 
-int wmain()
+TEST_CASE("a GUI program's stderr line reaches the console it was started from")
 {
-    CHECK_IN(!console_text().empty(), "this program has no console screen to read");
+    REQUIRE_MESSAGE(!console_text().empty(), "this program has no console screen to read");
 
-    // Without the call the line is lost: the start gives the writer no way to the console.
-    const std::wstring alone = L"line of a program alone";
-    CHECK(run_writer(L"alone", alone, nullptr));
-    CHECK(!on_console(alone));
-
-    const std::wstring attached = L"line of a program attached";
-    CHECK(run_writer(L"attach", attached, nullptr));
-    CHECK(on_console(attached));
-
-    // A redirected stream stays where it was sent.
-    const scratch_folder scratch;
-    const std::wstring path = scratch.path() + L"\\stderr.txt";
-    const std::wstring redirected = L"line of a program redirected";
+    SUBCASE("not without the call")
     {
-        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        const owned_handle file = owned(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                                      &inherited, CREATE_NEW, 0, nullptr));
-        CHECK(file != nullptr);
-        CHECK(run_writer(L"attach", redirected, file.get()));
+        // Without the call the line is lost: the start gives the writer no way to the console.
+        const std::wstring alone = L"line of a program alone";
+        CHECK(run_writer(L"alone", alone, nullptr));
+        CHECK(!on_console(alone));
     }
-    CHECK(!on_console(redirected));
-    const std::string in_file = "melvoran: " + utf8(redirected) + "\r\n"; // a text-mode stream
-    CHECK(read_file(path) == in_file);
-    return failures();
+    SUBCASE("with the call")
+    {
+        const std::wstring attached = L"line of a program attached";
+        CHECK(run_writer(L"attach", attached, nullptr));
+        CHECK(on_console(attached));
+    }
+    SUBCASE("a redirected stream stays where it was sent")
+    {
+        const scratch_folder scratch;
+        const std::wstring path = scratch.path() + L"\\stderr.txt";
+        const std::wstring redirected = L"line of a program redirected";
+        {
+            SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+            const owned_handle file = owned(::CreateFileW(
+                path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_NEW, 0, nullptr));
+            REQUIRE(file != nullptr);
+            CHECK(run_writer(L"attach", redirected, file.get()));
+        }
+        CHECK(!on_console(redirected));
+        const std::string in_file = "melvoran: " + utf8(redirected) + "\r\n"; // a text-mode stream
+        CHECK(read_file(path) == in_file);
+    }
+}
+
+int wmain(int argc, wchar_t **argv)
+{
+    return run_doctest(argv[0], {argv + 1, argv + argc});
 }

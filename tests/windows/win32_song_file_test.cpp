@@ -1,8 +1,13 @@
-// The Windows file layer against a Windows file system: run as a console program, with no
-// arguments. It starts itself again as a child to be ended without any cleanup.
+// The Windows file layer against a Windows file system: run as a console program, with any
+// doctest options. It starts itself again as a child, "--child HOW FOLDER EVENTS", to be ended
+// without any cleanup; the child runs no tests.
 
-#include "check.h"
+#define DOCTEST_CONFIG_IMPLEMENT
+#include <doctest/doctest.h>
+
+#include "run_doctest.h"
 #include "scratch_folder.h"
+#include "shown_text.h"
 
 #include "downloading/disk/win32_long_path.h"
 #include "downloading/disk/win32_song_file.h"
@@ -10,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,102 +41,7 @@ std::wstring with_forward_slashes(std::wstring path)
     return path;
 }
 
-void long_paths()
-{
-    const std::wstring deep = L"C:\\" + std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b');
-    struct row {
-        std::wstring path;
-        std::wstring expected;
-    };
-    const std::vector<row> rows{
-        {L"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
-        {L"c:/a/b/", L"\\\\?\\c:\\a\\b\\"},
-        {L"C:\\a\\.\\x\\..\\b", L"\\\\?\\C:\\a\\b"},
-        {L"\\\\server\\share\\网易云音乐", L"\\\\?\\UNC\\server\\share\\网易云音乐"},
-        {L"//server/share/x", L"\\\\?\\UNC\\server\\share\\x"},
-        {L"\\\\?\\C:\\kept/..\\as is", L"\\\\?\\C:\\kept/..\\as is"},
-        {deep, L"\\\\?\\" + deep},
-    };
-    for (const auto &row : rows)
-        CHECK_IN(win32_long_path(row.path) == row.expected, shown(row.path));
-
-    for (const std::wstring path : {L"\\\\.\\COM1", L"\\\\.\\pipe\\x"}) {
-        bool refused = false;
-        try {
-            win32_long_path(path);
-        } catch (const win32_file_error &) {
-            refused = true;
-        }
-        CHECK_IN(refused, shown(path));
-    }
-}
-
-// The file has no name but its temporary one until commit, then exactly its name and bytes.
-void whole_saves()
-{
-    struct row {
-        const char *label;
-        std::function<std::wstring(const std::wstring &scratch)> folder;
-        std::wstring name;
-    };
-    const std::vector<row> rows{
-        {"plain", [](const std::wstring &scratch) { return scratch; }, L"song.mp3"},
-        {"chinese", [](const std::wstring &scratch) { return scratch + L"\\网易云音乐\\周杰伦"; },
-         L"晴天.mp3"},
-        {"emoji", [](const std::wstring &scratch) { return scratch + L"\\🎧"; }, L"🎵歌.mp3"},
-        {"forward slashes",
-         [](const std::wstring &scratch) { return with_forward_slashes(scratch + L"\\a\\b"); },
-         L"song.mp3"},
-        {"folder path of 300 characters",
-         [](const std::wstring &scratch) {
-             const std::wstring first = scratch + L"\\" + std::wstring(150, L'a');
-             return first + L"\\" + std::wstring(300 - first.size() - 1, L'b');
-         },
-         L"song.mp3"},
-    };
-    for (const auto &row : rows) {
-        const scratch_folder scratch;
-        const std::wstring folder = row.folder(scratch.path());
-        CHECK_IN(make_folders(folder), row.label);
-        const std::string bytes = body((std::size_t{3} << 20) + 1);
-        {
-            win32_song_file song(folder);
-            song.write(bytes.data(), 0);
-            song.write(bytes.data(), 1);
-            song.write(bytes.data() + 1, std::size_t{1} << 20);
-            song.write(bytes.data() + 1 + (std::size_t{1} << 20),
-                       bytes.size() - 1 - (std::size_t{1} << 20));
-            CHECK_IN(is_part_file(entries(folder)), row.label);
-            CHECK_IN(song.commit(row.name), row.label);
-        }
-        const std::vector<folder_entry> found = entries(folder);
-        CHECK_IN(found.size() == 1 && found[0].name == row.name, row.label);
-        CHECK_IN(read_file(folder + L"\\" + row.name) == bytes, row.label);
-    }
-}
-
-// What is there stays as it is, and nothing of ours stays beside it.
-void taken_names()
-{
-    for (const bool folder_there : {false, true}) {
-        const scratch_folder scratch;
-        const std::wstring taken = scratch.path() + L"\\晴天.mp3";
-        CHECK(folder_there ? make_folders(taken) : write_file(taken, "old"));
-        {
-            win32_song_file song(scratch.path());
-            song.write("new", 3);
-            CHECK_IN(!song.commit(L"晴天.mp3"), folder_there ? "folder" : "file");
-        }
-        const std::vector<folder_entry> found = entries(scratch.path());
-        CHECK(found.size() == 1 && found[0].name == L"晴天.mp3");
-        if (folder_there)
-            CHECK(!found.empty() && (found[0].attributes & FILE_ATTRIBUTE_DIRECTORY));
-        else
-            CHECK(read_file(taken) == "old");
-    }
-}
-
-void throws_naming(const std::function<void()> &act, const std::wstring &path, const char *label)
+void throws_naming(const std::function<void()> &act, const std::wstring &path)
 {
     std::string message;
     try {
@@ -138,43 +49,17 @@ void throws_naming(const std::function<void()> &act, const std::wstring &path, c
     } catch (const win32_file_error &error) {
         message = error.what();
     }
-    CHECK_IN(!message.empty() && message.find(utf8(path)) != std::string::npos, label);
+    CAPTURE(path);
+    CAPTURE(message);
+    CHECK_MESSAGE(!message.empty(), "no win32_file_error");
+    CHECK(message.find(utf8(path)) != std::string::npos);
     // The system's reason, not only our words.
-    CHECK_IN(message.find("(error ") != std::string::npos, label + (": " + message));
+    CHECK(message.find("(error ") != std::string::npos);
 }
 
-// A song that does not get its name leaves nothing in the folder.
-void failures_leave_nothing()
-{
-    {
-        const scratch_folder scratch;
-        {
-            win32_song_file song(scratch.path());
-            song.write("half a song", 11);
-        }
-        CHECK_IN(entries(scratch.path()).empty(), "destroyed before commit");
-    }
-    {
-        const scratch_folder scratch;
-        // The system cannot read an inaccessible page, so WriteFile fails.
-        void *unreadable = ::VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS);
-        CHECK(unreadable != nullptr);
-        {
-            win32_song_file song(scratch.path());
-            song.write("half a song", 11);
-            throws_naming([&] { song.write(static_cast<const char *>(unreadable), 4096); },
-                          scratch.path(), "a write that fails");
-        }
-        ::VirtualFree(unreadable, 0, MEM_RELEASE);
-        CHECK_IN(entries(scratch.path()).empty(), "a write that fails");
-    }
-    {
-        const scratch_folder scratch;
-        const std::wstring missing = scratch.path() + L"\\gone";
-        throws_naming([&] { win32_song_file song(missing); }, missing, "a missing folder");
-        CHECK_IN(entries(scratch.path()).empty(), "a missing folder");
-    }
-}
+struct page_release {
+    void operator()(void *page) const { ::VirtualFree(page, 0, MEM_RELEASE); }
+};
 
 std::wstring own_path()
 {
@@ -202,56 +87,199 @@ int child(const std::wstring &how, const std::wstring &folder, const std::wstrin
     return 1;
 }
 
-void process_ends_leave_nothing()
+} // namespace
+
+TEST_CASE("a path becomes its \\\\?\\ form, normal and absolute")
 {
-    for (const std::wstring how : {L"ExitProcess", L"TerminateProcess"}) {
-        const scratch_folder scratch;
-        const std::wstring events =
-            L"melvoran-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + how;
-        const owned_handle written =
-            owned(::CreateEventW(nullptr, TRUE, FALSE, (events + L"-written").c_str()));
-        const owned_handle end =
-            owned(::CreateEventW(nullptr, TRUE, FALSE, (events + L"-end").c_str()));
-        // "<this program>" --child <how> "<folder>" <events>
-        std::wstring command = L"\"" + own_path() + L"\" --child ";
-        command += how;
-        command += L" \"" + scratch.path() + L"\" ";
-        command += events;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION started{};
-        CHECK(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &started));
-        const owned_handle process = owned(started.hProcess);
-        const owned_handle thread = owned(started.hThread);
-        if (!process)
-            continue;
-
-        // Written and still running: the file is there under its temporary name.
-        const std::array<HANDLE, 2> first{written.get(), process.get()};
-        CHECK_IN(::WaitForMultipleObjects(2, first.data(), FALSE, INFINITE) == WAIT_OBJECT_0,
-                 utf8(how));
-        CHECK_IN(is_part_file(entries(scratch.path())), utf8(how));
-
-        ::SetEvent(end.get());
-        ::WaitForSingleObject(process.get(), INFINITE);
-        DWORD status = 0;
-        ::GetExitCodeProcess(process.get(), &status);
-        CHECK_IN(status == child_status, utf8(how));
-        CHECK_IN(entries(scratch.path()).empty(), utf8(how));
+    const std::wstring deep = L"C:\\" + std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b');
+    struct row {
+        std::wstring path;
+        std::wstring expected;
+    };
+    const std::vector<row> rows{
+        {L"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
+        {L"c:/a/b/", L"\\\\?\\c:\\a\\b\\"},
+        {L"C:\\a\\.\\x\\..\\b", L"\\\\?\\C:\\a\\b"},
+        {L"\\\\server\\share\\网易云音乐", L"\\\\?\\UNC\\server\\share\\网易云音乐"},
+        {L"//server/share/x", L"\\\\?\\UNC\\server\\share\\x"},
+        {L"\\\\?\\C:\\kept/..\\as is", L"\\\\?\\C:\\kept/..\\as is"},
+        {deep, L"\\\\?\\" + deep},
+    };
+    for (const row &row : rows) {
+        CAPTURE(row.path);
+        CHECK(win32_long_path(row.path) == row.expected);
     }
 }
 
-} // namespace
+TEST_CASE("a device path is refused")
+{
+    for (const std::wstring path : {L"\\\\.\\COM1", L"\\\\.\\pipe\\x"}) {
+        CAPTURE(path);
+        CHECK_THROWS_AS(win32_long_path(path), win32_file_error);
+    }
+}
+
+// The file has no name but its temporary one until commit, then exactly its name and bytes.
+TEST_CASE("a song written whole is saved under its name with its bytes")
+{
+    struct row {
+        const char *label;
+        std::function<std::wstring(const std::wstring &scratch)> folder;
+        std::wstring name;
+    };
+    const std::vector<row> rows{
+        {"plain", [](const std::wstring &scratch) { return scratch; }, L"song.mp3"},
+        {"chinese", [](const std::wstring &scratch) { return scratch + L"\\网易云音乐\\周杰伦"; },
+         L"晴天.mp3"},
+        {"emoji", [](const std::wstring &scratch) { return scratch + L"\\🎧"; }, L"🎵歌.mp3"},
+        {"forward slashes",
+         [](const std::wstring &scratch) { return with_forward_slashes(scratch + L"\\a\\b"); },
+         L"song.mp3"},
+        {"folder path of 300 characters",
+         [](const std::wstring &scratch) {
+             const std::wstring first = scratch + L"\\" + std::wstring(150, L'a');
+             return first + L"\\" + std::wstring(300 - first.size() - 1, L'b');
+         },
+         L"song.mp3"},
+    };
+    for (const row &row : rows) {
+        SUBCASE(row.label)
+        {
+            const scratch_folder scratch;
+            const std::wstring folder = row.folder(scratch.path());
+            CAPTURE(folder);
+            REQUIRE(make_folders(folder));
+            const std::string bytes = body((std::size_t{3} << 20) + 1);
+            {
+                win32_song_file song(folder);
+                song.write(bytes.data(), 0);
+                song.write(bytes.data(), 1);
+                song.write(bytes.data() + 1, std::size_t{1} << 20);
+                song.write(bytes.data() + 1 + (std::size_t{1} << 20),
+                           bytes.size() - 1 - (std::size_t{1} << 20));
+                CHECK(is_part_file(entries(folder)));
+                CHECK(song.commit(row.name));
+            }
+            const std::vector<folder_entry> found = entries(folder);
+            REQUIRE(found.size() == 1);
+            CHECK(found[0].name == row.name);
+            const bool same = read_file(folder + L"\\" + row.name) == bytes; // not shown: 3 MB
+            CHECK(same);
+        }
+    }
+}
+
+// What is there stays as it is, and nothing of ours stays beside it.
+TEST_CASE("a name already taken is not replaced")
+{
+    const scratch_folder scratch;
+    const std::wstring name = L"晴天.mp3";
+    const std::wstring taken = scratch.path() + L"\\" + name;
+    bool folder_there = false;
+    SUBCASE("by a file")
+    {
+        REQUIRE(write_file(taken, "old"));
+    }
+    SUBCASE("by a folder")
+    {
+        folder_there = true;
+        REQUIRE(make_folders(taken));
+    }
+    {
+        win32_song_file song(scratch.path());
+        song.write("new", 3);
+        CHECK_FALSE(song.commit(name));
+    }
+    const std::vector<folder_entry> found = entries(scratch.path());
+    REQUIRE(found.size() == 1);
+    CHECK(found[0].name == name);
+    if (folder_there)
+        CHECK((found[0].attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    else
+        CHECK(read_file(taken) == "old");
+}
+
+// A song that does not get its name leaves nothing in the folder.
+TEST_CASE("a song not saved leaves nothing in its folder")
+{
+    const scratch_folder scratch;
+    SUBCASE("destroyed before commit")
+    {
+        {
+            win32_song_file song(scratch.path());
+            song.write("half a song", 11);
+        }
+        CHECK(entries(scratch.path()).empty());
+    }
+    SUBCASE("a write that fails")
+    {
+        // The system cannot read an inaccessible page, so WriteFile fails.
+        const std::unique_ptr<void, page_release> unreadable(
+            ::VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
+        REQUIRE(unreadable != nullptr);
+        {
+            win32_song_file song(scratch.path());
+            song.write("half a song", 11);
+            throws_naming([&] { song.write(static_cast<const char *>(unreadable.get()), 4096); },
+                          scratch.path());
+        }
+        CHECK(entries(scratch.path()).empty());
+    }
+    SUBCASE("a missing folder")
+    {
+        const std::wstring missing = scratch.path() + L"\\gone";
+        throws_naming([&] { win32_song_file song(missing); }, missing);
+        CHECK(entries(scratch.path()).empty());
+    }
+}
+
+TEST_CASE("a process that ends mid-song leaves nothing")
+{
+    std::wstring how;
+    SUBCASE("ExitProcess")
+    {
+        how = L"ExitProcess";
+    }
+    SUBCASE("TerminateProcess")
+    {
+        how = L"TerminateProcess";
+    }
+    const scratch_folder scratch;
+    const std::wstring events =
+        L"melvoran-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + how;
+    const owned_handle written =
+        owned(::CreateEventW(nullptr, TRUE, FALSE, (events + L"-written").c_str()));
+    const owned_handle end =
+        owned(::CreateEventW(nullptr, TRUE, FALSE, (events + L"-end").c_str()));
+    // "<this program>" --child <how> "<folder>" <events>
+    std::wstring command = L"\"" + own_path() + L"\" --child ";
+    command += how;
+    command += L" \"" + scratch.path() + L"\" ";
+    command += events;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    REQUIRE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &started));
+    const owned_handle process = owned(started.hProcess);
+    const owned_handle thread = owned(started.hThread);
+
+    // Written and still running: the file is there under its temporary name.
+    const std::array<HANDLE, 2> first{written.get(), process.get()};
+    CHECK(::WaitForMultipleObjects(2, first.data(), FALSE, INFINITE) == WAIT_OBJECT_0);
+    CHECK(is_part_file(entries(scratch.path())));
+
+    ::SetEvent(end.get());
+    ::WaitForSingleObject(process.get(), INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.get(), &status);
+    CHECK(status == child_status);
+    CHECK(entries(scratch.path()).empty());
+}
 
 int wmain(int argc, wchar_t **argv)
 {
     if (argc == 5 && std::wstring(argv[1]) == L"--child")
         return child(argv[2], argv[3], argv[4]);
-    run("long paths", long_paths);
-    run("whole saves", whole_saves);
-    run("taken names", taken_names);
-    run("failures leave nothing", failures_leave_nothing);
-    run("process ends leave nothing", process_ends_leave_nothing);
-    return failures();
+    return run_doctest(argv[0], {argv + 1, argv + argc});
 }

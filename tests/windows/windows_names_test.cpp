@@ -1,10 +1,16 @@
 // The names the Linux suite made safe, created on a Windows file system: each must come back
-// exactly as given, as one regular file. Argument: the names file, UTF-16LE with a byte order
-// mark, each name ended by CRLF (a lone CR or LF stays in the name, for Windows to refuse).
+// exactly as given, as one regular file. Arguments: the names file, UTF-16LE with a byte order
+// mark, each name ended by CRLF (a lone CR or LF stays in the name, for Windows to refuse), then
+// any doctest options.
 
-#include "check.h"
+#define DOCTEST_CONFIG_IMPLEMENT
+#include <doctest/doctest.h>
+
+#include "run_doctest.h"
 #include "scratch_folder.h"
+#include "shown_text.h"
 
+#include <cstdio>
 #include <cwctype>
 #include <fstream>
 #include <iterator>
@@ -13,25 +19,43 @@
 
 namespace {
 
-std::vector<std::wstring> read_names(const wchar_t *path, std::string &problem)
+struct names_file {
+    std::vector<std::wstring> names;
+    std::string problem; // empty when the file is as described above
+};
+
+names_file read_names(const std::wstring &path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path.c_str(), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    names_file read;
     if (bytes.size() < 2 || bytes.compare(0, 2, "\xff\xfe") != 0 || bytes.size() % 2 != 0) {
-        problem = "not UTF-16LE with a byte order mark";
-        return {};
+        read.problem = "not UTF-16LE with a byte order mark";
+        return read;
     }
     std::wstring text;
     for (std::size_t at = 2; at < bytes.size(); at += 2)
         text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[at]) |
                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
-    std::vector<std::wstring> names;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
-        names.push_back(text.substr(start, end - start));
+        read.names.push_back(text.substr(start, end - start));
     if (start != text.size())
-        problem = "the last name has no line end";
-    return names;
+        read.problem = "the last name has no line end";
+    return read;
+}
+
+// Set by wmain before the tests run.
+std::wstring &names_path()
+{
+    static std::wstring path;
+    return path;
+}
+
+const names_file &given_names()
+{
+    static const names_file read = read_names(names_path());
+    return read;
 }
 
 // What Windows's own file systems give a meaning that Wine, on a Linux file system, does not:
@@ -56,49 +80,62 @@ std::string meaning_wine_lacks(const std::wstring &name)
 // devices, streams and trailing dots and spaces apply; a "\\?\" path would bypass them.
 void check_name(const std::wstring &folder, const std::wstring &name)
 {
-    const std::string context = shown(name);
     const std::string meaning = meaning_wine_lacks(name);
-    CHECK_IN(meaning.empty(), context + ": on Windows, " + meaning);
+    CHECK_MESSAGE(meaning.empty(), "on Windows, ", meaning);
     const owned_handle file =
         owned(::CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    CHECK_IN(file != nullptr,
-             context + ": " + win32_error("cannot create", name, ::GetLastError()).what());
-    if (!file)
-        return;
-    CHECK_IN(::GetFileType(file.get()) == FILE_TYPE_DISK, context + ": opened a device");
+    const DWORD error = ::GetLastError(); // before any other call can change it
+    REQUIRE_MESSAGE(file != nullptr, win32_error("cannot create", name, error).what());
+    CHECK_MESSAGE(::GetFileType(file.get()) == FILE_TYPE_DISK, "opened a device");
 
     const std::vector<folder_entry> found = entries(folder);
     std::string seen;
     for (const folder_entry &entry : found)
         seen += " [" + shown(entry.name) + "]";
-    CHECK_IN(found.size() == 1 && found[0].name == name, context + ": the folder holds" + seen);
-    for (const folder_entry &entry : found)
-        CHECK_IN(!(entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                       FILE_ATTRIBUTE_DEVICE)),
-                 context + ": not a regular file");
+    INFO("the folder holds", seen);
+    REQUIRE(found.size() == 1);
+    CHECK(found[0].name == name);
+    CHECK_MESSAGE((found[0].attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                          FILE_ATTRIBUTE_DEVICE)) == 0,
+                  "not a regular file");
 }
 
 } // namespace
 
-int wmain(int argc, wchar_t **argv)
+TEST_CASE("the names file holds names, each ended by CRLF")
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: windows_names_test NAMES_FILE\n");
-        return 2;
-    }
-    std::string problem;
-    const std::vector<std::wstring> names = read_names(argv[1], problem);
-    CHECK_IN(problem.empty(), problem);
-    CHECK_IN(!names.empty(), "no names to check");
-    run("names", [&] {
-        const scratch_folder scratch;
-        // A folder of its own for each, as two cases may give the same name.
-        for (std::size_t i = 0; i < names.size(); ++i) {
+    CHECK_MESSAGE(given_names().problem.empty(), given_names().problem);
+    CHECK_MESSAGE(!given_names().names.empty(), "no names to check");
+}
+
+TEST_CASE("each name is created as given, as one regular file")
+{
+    const std::vector<std::wstring> &names = given_names().names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // A folder of its own for each, and the number in the subcase's name, as two cases may
+        // give the same name.
+        SUBCASE((std::to_string(i) + ": \"" + shown(names[i]) + "\"").c_str())
+        {
+            const scratch_folder scratch;
             const std::wstring folder = scratch.path() + L"\\" + std::to_wstring(i);
-            CHECK(make_folders(folder));
+            REQUIRE(make_folders(folder));
             check_name(folder, names[i]);
         }
-    });
-    return failures();
+    }
+}
+
+int wmain(int argc, wchar_t **argv)
+{
+    // The names file is the one argument that is no doctest option.
+    std::vector<wchar_t *> files;
+    std::vector<wchar_t *> options;
+    for (int i = 1; i < argc; ++i)
+        (argv[i][0] == L'-' ? options : files).push_back(argv[i]);
+    if (files.size() != 1) {
+        std::fprintf(stderr, "usage: windows_names_test NAMES_FILE [doctest options]\n");
+        return 2;
+    }
+    names_path() = files[0];
+    return run_doctest(argv[0], options);
 }
