@@ -171,10 +171,12 @@ if [[ -f "$curl/built-from" ]]; then
     step "libcurl over HTTPS" curl_test
 fi
 
-# The window needs a display: a virtual one, for this step alone. The services run as the
-# loopback servers do.
+# The window needs a display: a virtual one, for this step alone. The Wine session of the steps
+# before had none, and its desktop would serve this program too: the step waits for it to end.
+# The services run as the loopback servers do.
 window_test() {
     local ports status=0 ca="Z:$out/certs/ca.pem" services_pid to_services
+    "$(dirname "$wine")/wineserver" -w
     coproc services { "$out/fake_music_services" "$out/certs"; }
     services_pid=$! to_services="${services[1]}"
     if read -r -t 30 -a ports -u "${services[0]}"; then
