@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The Windows code that needs no Qt for Windows, cross-compiled with MinGW-w64 and run under
-# Wine: the song file layer, the Linux suite's safe names created on a Windows file system, the
-# GUI program's stderr lines on the console it was started from, and libcurl for Windows against
-# HTTPS servers on the Linux side. Argument: the Linux build folder (default build); the Windows
-# programs, their libcurl and a scratch Wine prefix go inside it.
+# The Windows code, cross-compiled with MinGW-w64 and run under Wine: the song file layer, the
+# Linux suite's safe names created on a Windows file system, the GUI program's stderr lines on
+# the console it was started from, libcurl for Windows against HTTPS servers on the Linux side,
+# and the program's window end to end against fake music services there, on a virtual X
+# display. Argument: the Linux build folder (default build); the Windows programs, their libcurl
+# and a scratch Wine prefix go inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
@@ -13,7 +14,7 @@ mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 # Wine's Schannel is GnuTLS, which wine64 only recommends.
 install_missing g++-mingw-w64-x86-64-posix wine64 libgnutls30 bsdutils doctest-dev \
-    g++ pkg-config libcpp-httplib-dev libssl-dev openssl
+    g++ pkg-config libcpp-httplib-dev libssl-dev openssl xvfb xauth
 
 failed=()
 # step NAME COMMAND...: runs it, timed; a failure is noted and the next step still runs.
@@ -41,6 +42,11 @@ mkdir -p "$out"
 # Alone, as it builds on both cores; made once per curl version.
 step "libcurl for Windows" bash scripts/windows_curl.sh "$build"
 curl="$out/curl"
+# The program and its end-to-end test, on that libcurl.
+if [[ -f "$curl/built-from" ]]; then
+    step "Windows program" bash scripts/windows_build.sh "$build"
+fi
+program="$out/program"
 
 # MinGW-w64 does not look in /usr/include, which holds Linux headers too: of it, only doctest
 # (header only) is offered, to every test program.
@@ -85,6 +91,8 @@ if [[ -f "$curl/built-from" ]]; then
     pids+=($!)
     wait_all
 fi
+g++ -std=c++20 -Wall -Wextra -Werror -O1 -I. -o "$out/fake_music_services" \
+    tests/windows/fake_music_services.cpp "${httplib[@]}"
 [[ -f "$out/certs/ca.pem" ]] || bash tests/make_test_certs.sh "$out/certs"
 
 # The engine's doctest programs, from the Linux suite's own sources. Boost is offered like
@@ -161,6 +169,32 @@ curl_test() {
 }
 if [[ -f "$curl/built-from" ]]; then
     step "libcurl over HTTPS" curl_test
+fi
+
+# The window needs a display: a virtual one, for this step alone. The Wine session of the steps
+# before had none, and its desktop would serve this program too: the step waits for it to end.
+# The services run as the loopback servers do.
+window_test() {
+    local ports status=0 ca="Z:$out/certs/ca.pem" services_pid to_services
+    "$(dirname "$wine")/wineserver" -w
+    coproc services { "$out/fake_music_services" "$out/certs"; }
+    services_pid=$! to_services="${services[1]}"
+    if read -r -t 30 -a ports -u "${services[0]}"; then
+        xvfb-run -a -s "-screen 0 1024x768x24" \
+            "$wine" "$program/tests/windows/window_e2e_test.exe" "ca=${ca//\//\\}" "${ports[@]}" ||
+            status=1
+    else
+        echo "the fake music services did not start" >&2
+        status=1
+    fi
+    exec {to_services}>&-
+    wait "$services_pid" || status=1
+    return "$status"
+}
+if [[ -f "$program/tests/windows/window_e2e_test.exe" ]]; then
+    step "the window end to end" window_test
+else
+    failed+=("the window end to end: not built")
 fi
 
 if ((${#failed[@]})); then

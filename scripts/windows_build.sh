@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The Windows program, melvoran.exe, cross-built with MinGW-w64: its libcurl first
+# (windows_curl.sh, made once per version), then the Windows tree with its tests. Argument: the
+# build folder (default build); the tree goes to windows/program in it, the program to
+# windows/program/app/melvoran.exe. Set MELVORAN_RESOLVER_HOST to build with an audio resolver
+# host, as for the Linux build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/install_missing.sh
+
+build="${1:-build}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+out="$build/windows"
+
+install_missing g++-mingw-w64-x86-64-posix cmake ninja-build libboost1.81-dev doctest-dev \
+    librsvg2-bin icoutils
+bash scripts/windows_curl.sh "$build"
+
+# The toolchain file keeps finds in the MinGW-w64 sysroot, and /usr/include holds Linux headers
+# too: of it, only the header-only libraries are offered, Boost (for Boost.JSON) and doctest.
+headers="$out/headers"
+mkdir -p "$headers"
+ln -sfn /usr/include/boost "$headers/boost"
+ln -sfn /usr/include/doctest "$headers/doctest"
+
+settings=(
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    -DCURL_DIR="$out/curl/lib/cmake/CURL"
+    -DBoost_INCLUDE_DIR="$headers" -DDOCTEST_INCLUDE_DIR="$headers"
+)
+[[ -n "${MELVORAN_RESOLVER_HOST:-}" ]] && settings+=("-DMELVORAN_RESOLVER_HOST=$MELVORAN_RESOLVER_HOST")
+[[ -n "${MELVORAN_MUSIC_HOST:-}" ]] && settings+=("-DMELVORAN_MUSIC_HOST=$MELVORAN_MUSIC_HOST")
+cmake -S . -B "$out/program" -G Ninja --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" \
+    "${settings[@]}"
+# Two compilers at a time, as the machines have two cores.
+cmake --build "$out/program" -j2
+echo "Windows program: $out/program/app/melvoran.exe"

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the fake music services know, shared by them (Linux) and by the Windows test that checks
+// what the program made of it. Texts are UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct fake_track {
+    std::string id;
+    std::string name;
+};
+
+struct fake_playlist {
+    std::string id;
+    std::string nickname;
+    std::vector<fake_track> tracks;
+};
+
+// The resolver answers this id's audio slowly, a few kilobytes at a time for minutes: a run on
+// it is mid-transfer for as long as a test needs.
+inline const std::string trickling_song_id = "9999";
+// The resolver has no audio for this id: it answers 404.
+inline const std::string missing_audio_id = "4040";
+
+inline const std::vector<fake_playlist> &fake_playlists()
+{
+    static const std::vector<fake_playlist> playlists{
+        {"1001", "测试者", {{"2001", "晴天"}, {"2002", "🎵夜曲"}, {"2003", "Plain Song"}}},
+        {"1002", "测试者", {{"2001", "晴天"}, {missing_audio_id, "缺失的歌"}}},
+    };
+    return playlists;
+}
+
+inline const std::vector<fake_track> &fake_songs()
+{
+    static const std::vector<fake_track> songs{
+        {"3001", "七里香"},
+        {trickling_song_id, "慢歌"},
+    };
+    return songs;
+}
+
+// The audio of a song: bytes particular to its id, NULs, CR LF and bytes text would mangle
+// included, longer than a TLS record so that it arrives in several.
+inline std::string fake_audio(std::string_view id)
+{
+    std::string bytes = "ID3\x03";
+    bytes += '\0';
+    bytes += "audio of ";
+    bytes += id;
+    bytes += "\r\n\xff\xfb";
+    unsigned state = 1;
+    for (const char c : id)
+        state = state * 31U + static_cast<unsigned char>(c);
+    bytes.reserve(bytes.size() + 40'000);
+    for (std::size_t i = 0; i < 40'000; ++i) {
+        state = state * 1103515245U + 12345U;
+        bytes += static_cast<char>(state >> 23);
+    }
+    return bytes;
+}

@@ -1,0 +1,359 @@
+// The Windows program's window end to end: the real win32_window with the real couldmusic in it,
+// talking HTTPS to the fake services of fake_music_services.cpp on the Linux side, driven
+// through the window's own messages as a user's typing, clicks and keys reach it. Run under
+// Wine, on a display, with the test CA and the services' ports, then any doctest options:
+//   window_e2e_test.exe ca=Z:\...\ca.pem music=PORT resolver=PORT rogue=PORT
+
+#define DOCTEST_CONFIG_IMPLEMENT
+#include <doctest/doctest.h>
+
+#include "tests/windows/driven_window.h"
+#include "tests/windows/fake_catalogue.h"
+#include "tests/windows/given_arguments.h"
+#include "tests/windows/scratch_folder.h"
+
+#include "downloading/disk/win32_file_error.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::wstring done_text = L"下载完成";
+const std::wstring invalid_id_text = L"请输入有效的歌单ID或歌曲ID";
+const std::wstring start_text = L"开始";
+
+// The services as the program would reach them, the music service on the server of that name.
+services fake_services(const char *music = "music")
+{
+    services s;
+    // Schannel with a CA file matches a certificate's DNS names only, not its IP addresses.
+    s.music = {"https", "localhost", std::stoi(given(music))};
+    s.resolver = {"https", "localhost", std::stoi(given("resolver"))};
+    s.ca_file = given("ca");
+    s.transient_waits = {std::chrono::milliseconds(10), std::chrono::milliseconds(30)};
+    s.refusal_waits = {std::chrono::milliseconds(10), std::chrono::milliseconds(20)};
+    return s;
+}
+
+// Services no one listens at: a run that asked anything of them would stop, saying so.
+services unreachable_services()
+{
+    services s = fake_services();
+    s.music.port = 1;
+    s.resolver.port = 1;
+    return s;
+}
+
+// A text as doctest shows it: UTF-8.
+std::string shown(const std::wstring &text)
+{
+    return utf8(text);
+}
+
+std::string shown_list(const std::vector<std::wstring> &texts)
+{
+    std::string list;
+    for (const std::wstring &text : texts)
+        list += (list.empty() ? "" : " | ") + shown(text);
+    return list;
+}
+
+// Whether the texts come in this order in the history, others between them allowed.
+bool in_order(const std::vector<std::wstring> &history, const std::vector<std::wstring> &wanted)
+{
+    auto at = history.begin();
+    for (const std::wstring &text : wanted) {
+        at = std::find(at, history.end(), text);
+        if (at == history.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+// The files in a folder, by name, with their bytes.
+std::map<std::wstring, std::string> files_in(const std::wstring &folder)
+{
+    std::map<std::wstring, std::string> files;
+    for (const folder_entry &entry : entries(folder))
+        if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY))
+            files[entry.name] = read_file(folder + L"\\" + entry.name);
+    return files;
+}
+
+std::string shown_names(const std::map<std::wstring, std::string> &files)
+{
+    std::vector<std::wstring> names;
+    for (const auto &[name, bytes] : files)
+        names.push_back(name);
+    return shown_list(names);
+}
+
+void check_saved(const std::map<std::wstring, std::string> &files, const std::wstring &name,
+                 const std::string &id)
+{
+    CAPTURE(shown(name));
+    const auto found = files.find(name);
+    REQUIRE_MESSAGE(found != files.end(), "saved: " << shown_names(files));
+    const bool same = found->second == fake_audio(id); // 40 kB either side: not shown
+    CHECK(same);
+}
+
+} // namespace
+
+TEST_CASE("a playlist is saved whole, counted in the button, its bar drawn to the end")
+{
+    driven_window window(fake_services());
+    window.type(playlist_id_entry, L"1001");
+    window.click();
+    window.loop_until([&] { return window.text(song_name_entry) == done_text; });
+
+    const std::wstring folder = window.save_folder() + L"\\测试者";
+    const std::map<std::wstring, std::string> files = files_in(folder);
+    CHECK_MESSAGE(files.size() == 3, shown_names(files));
+    check_saved(files, L"晴天.mp3", "2001");
+    check_saved(files, L"🎵夜曲.mp3", "2002");
+    check_saved(files, L"Plain Song.mp3", "2003");
+
+    CAPTURE(shown_list(window.button_history()));
+    CHECK(in_order(window.button_history(), {L"1/3", L"2/3", L"3/3", start_text}));
+    CHECK(window.text(start_button) == start_text);
+    CHECK(window.text(song_name_entry) == done_text);
+    // The run's own ID is cleared once it is done.
+    CHECK(window.text(playlist_id_entry).empty());
+
+    const std::vector<double> &bar = window.bar_samples();
+    CAPTURE(bar.size());
+    CHECK(std::is_sorted(bar.begin(), bar.end()));
+    CHECK(std::any_of(bar.begin(), bar.end(), [](double at) { return at > 0 && at < 260; }));
+    CHECK(window.root.bar_length() == doctest::Approx(260));
+    // The full bar covers the canvas, which is narrower than 260 pixels.
+    const canvas_colours painted = window.canvas_ends();
+    CHECK(painted.left == green);
+    CHECK(painted.right == green);
+}
+
+TEST_CASE("a single song is saved under its Chinese name, started by Return in its entry")
+{
+    driven_window window(fake_services());
+    window.type(song_id_entry, L"3001");
+    window.press_return(song_id_entry);
+    window.loop_until([&] { return window.text(song_name_entry) == done_text; });
+
+    const std::map<std::wstring, std::string> files = files_in(window.save_folder());
+    CHECK_MESSAGE(files.size() == 1, shown_names(files));
+    check_saved(files, L"七里香.mp3", "3001");
+    CHECK(window.text(song_id_entry).empty());
+    CHECK(window.root.bar_length() == doctest::Approx(260));
+}
+
+TEST_CASE("Return, keypad Enter and the button start a run from any child; a bad ID asks no one")
+{
+    struct row {
+        const char *name;
+        control_id focus;
+        driven_window::start way;
+        std::wstring playlist;
+        std::wstring song;
+    };
+    using start = driven_window::start;
+    const std::array<row, 6> rows{{
+        {"both empty, the button clicked", start_button, start::click, L"", L""},
+        {"letters for a playlist, Return there", playlist_id_entry, start::return_key, L"abc", L""},
+        {"letters for a song, keypad Enter there", song_id_entry, start::keypad_enter, L"", L"12x"},
+        {"Return in the status field", song_name_entry, start::return_key, L"一二三", L""},
+        {"Return on the button", start_button, start::return_key, L"", L"-5"},
+        {"keypad Enter on the button", start_button, start::keypad_enter, L" ", L""},
+    }};
+    // A run that asked anything would stop with "下载中断：无法连接音乐服务".
+    driven_window window(unreachable_services());
+    for (const row &row : rows) {
+        CAPTURE(row.name);
+        window.type(playlist_id_entry, row.playlist);
+        window.type(song_id_entry, row.song);
+        window.type(song_name_entry, L"");
+        window.start_run(row.way, row.focus);
+        window.loop_until([&] { return !window.text(song_name_entry).empty(); });
+        CHECK(shown(window.text(song_name_entry)) == shown(invalid_id_text));
+        // What was typed stays, to be mended.
+        CHECK(window.text(playlist_id_entry) == row.playlist);
+        CHECK(window.text(song_id_entry) == row.song);
+        CHECK(window.text(start_button) == start_text);
+    }
+    CHECK(entries(window.save_folder()).empty());
+}
+
+TEST_CASE("a music service whose certificate no trusted CA issued stops the run, saying why")
+{
+    driven_window window(fake_services("rogue"));
+    window.type(playlist_id_entry, L"1001");
+    window.press_return(playlist_id_entry);
+    window.loop_until([&] { return window.text(song_name_entry).starts_with(L"下载中断"); });
+
+    CHECK(shown(window.text(song_name_entry)) == shown(L"下载中断：音乐服务的证书无效"));
+    CHECK(window.text(start_button) == start_text);
+    CHECK(files_in(window.save_folder() + L"\\测试者").empty());
+}
+
+TEST_CASE("a song the resolver has no audio for is named in the status field's tip")
+{
+    driven_window window(fake_services());
+    window.type(playlist_id_entry, L"1002");
+    window.click();
+    window.loop_until([&] { return window.text(song_name_entry).starts_with(done_text); });
+
+    CHECK(shown(window.text(song_name_entry)) == shown(L"下载完成，1 首失败"));
+    CHECK_MESSAGE(window.tip_of(song_name_entry).find(L"缺失的歌") != std::wstring::npos,
+                  shown(window.tip_of(song_name_entry)));
+    const std::map<std::wstring, std::string> files = files_in(window.save_folder() + L"\\测试者");
+    CHECK_MESSAGE(files.size() == 1, shown_names(files));
+    check_saved(files, L"晴天.mp3", "2001");
+}
+
+TEST_CASE("closing the window mid-transfer ends the run at once and leaves no file")
+{
+    driven_window window(fake_services());
+    window.type(song_id_entry, std::wstring(trickling_song_id.begin(), trickling_song_id.end()));
+    window.click();
+    // The bar within the song is the sign that its audio is arriving: once it shows, the user
+    // closes the window.
+    // The close is posted in a sample of its own, so that the run's pump takes it at once and
+    // then meets the WM_QUIT it brings: the outer loop must still get that.
+    bool seen = false;
+    bool closed = false;
+    canvas_colours mid_song{};
+    double closed_at = 0;
+    const auto close_mid_song = [&] {
+        const double length = window.root.bar_length();
+        if (seen && !closed) {
+            ::PostMessageW(window.top(), WM_CLOSE, 0, 0);
+            closed = true;
+        } else if (!seen && length >= 2) {
+            closed_at = length;
+            mid_song = window.canvas_ends();
+            seen = true;
+        }
+    };
+    const int status = window.loop_until([] { return false; }, close_mid_song);
+
+    REQUIRE(closed);
+    CHECK(status == 0);
+    CHECK_FALSE(window.root.is_shown());
+    CHECK(closed_at < 260);
+    // A bar begun at the left, far from the canvas's right end.
+    CHECK(mid_song.left == green);
+    CHECK(mid_song.right == white);
+    // Neither the song nor a part of it, hidden or not.
+    std::vector<std::wstring> left;
+    for (const folder_entry &entry : entries(window.save_folder()))
+        left.push_back(entry.name);
+    CHECK_MESSAGE(left.empty(), shown_list(left));
+}
+
+TEST_CASE("a WM_QUIT that comes during a run ends the program's loop once the run is done")
+{
+    driven_window window(fake_services());
+    window.type(playlist_id_entry, L"1001");
+    window.click();
+    // Taken by the run's pump, the quit must reach the loop around it, its code kept.
+    bool posted = false;
+    const int status = window.loop_until([] { return false; },
+                                         [&] {
+                                             if (!posted && window.text(start_button) == L"1/3") {
+                                                 ::PostQuitMessage(7);
+                                                 posted = true;
+                                             }
+                                         });
+
+    REQUIRE(posted);
+    CHECK(status == 7);
+    CHECK(window.root.is_shown());
+    CHECK(files_in(window.save_folder() + L"\\测试者").size() == 3);
+}
+
+TEST_CASE("the window's grid follows its size and its DPI")
+{
+    driven_window window(unreachable_services());
+    CHECK(window.title() == L"Melvoran");
+    CHECK(window.child_ids() == std::vector<int>{playlist_id_label, playlist_id_entry,
+                                                 song_id_label, song_id_entry, song_name_label,
+                                                 song_name_entry, canvas, start_button});
+    CHECK(window.text(playlist_id_label) == L"歌单ID:");
+    CHECK(window.text(song_id_label) == L"歌曲ID:");
+    CHECK(window.text(song_name_label) == L"正在下载:");
+    CHECK(window.text(start_button) == start_text);
+    const RECT frame = window.frame();
+    CHECK(frame.left == 600);
+    CHECK(frame.top == 300);
+
+    struct size_case {
+        const char *name;
+        UINT dpi;
+        SIZE client;
+    };
+    const std::array<size_case, 3> cases{{
+        {"as made: 260 x 100 at 96 DPI", 96, {260, 100}},
+        {"made larger", 96, {500, 240}},
+        {"moved to a monitor at 192 DPI", 192, {520, 200}},
+    }};
+    const int font_at_96 = window.font_height();
+    for (const size_case &at : cases) {
+        CAPTURE(at.name);
+        if (at.dpi != 96)
+            window.change_dpi(at.dpi, at.client);
+        else if (at.client.cx != 260)
+            window.resize_client(at.client);
+        const RECT client = window.client();
+        CHECK(client.right == at.client.cx);
+        CHECK(client.bottom == at.client.cy);
+
+        const RECT button = window.rect_of(start_button);
+        const int column = button.right; // column 0 is the button's: it is the widest there
+        const int row = window.rect_of(playlist_id_entry).bottom;
+        CHECK(button.left == 0);
+        for (const control_id label : {playlist_id_label, song_id_label, song_name_label}) {
+            const RECT r = window.rect_of(label);
+            CHECK(r.left >= 0);
+            CHECK(r.right <= column);
+            CHECK(r.bottom - r.top < row); // its text's height, not the row's
+        }
+        int top = 0;
+        for (const control_id entry : {playlist_id_entry, song_id_entry, song_name_entry}) {
+            const RECT r = window.rect_of(entry);
+            CHECK(r.left == column);
+            CHECK(r.right == client.right);
+            CHECK(r.top == top);
+            CHECK(r.bottom - r.top == row);
+            top += row;
+        }
+        const RECT canvas_rect = window.rect_of(canvas);
+        CHECK(canvas_rect.left == column);
+        CHECK(canvas_rect.right == client.right);
+        CHECK(canvas_rect.top == 3 * row);
+        CHECK(canvas_rect.bottom - canvas_rect.top == ::MulDiv(26, static_cast<int>(at.dpi), 96));
+        CHECK(button.top == 3 * row);
+        CHECK(button.bottom == canvas_rect.bottom);
+        CHECK(window.children_share_a_font());
+        CHECK(window.font_height() == ::MulDiv(font_at_96, static_cast<int>(at.dpi), 96));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> for_doctest = take_given(argc, argv);
+    for (const char *name : {"ca", "music", "resolver", "rogue"})
+        if (!has_given(name)) {
+            std::fprintf(stderr,
+                         "usage: %s ca=FILE music=PORT resolver=PORT rogue=PORT "
+                         "[doctest options]\n",
+                         argv[0]);
+            return 2;
+        }
+    doctest::Context context(static_cast<int>(for_doctest.size()), for_doctest.data());
+    return context.run();
+}
