@@ -21,5 +21,5 @@ struct song_tags {
 // The tags of one track of a playlist reply or one song of a song reply, in the older shape
 // (artists, album, disc, album.publishTime) or the newer one (ar, al, cd, publishTime). A field
 // missing or of the wrong type is left out, as is 0 for a number; nothing throws. The cover's
-// bytes are fetched apart, from cover_address().
+// bytes are fetched apart, from read_cover_address().
 song_tags read_song_tags(const boost::json::value &track);
