@@ -1,0 +1,63 @@
+#include "downloading/tags/id3v2_tag.h"
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/textidentificationframe.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+TagLib::String unicode(const std::string &text)
+{
+    return {text, TagLib::String::UTF8};
+}
+
+void add_text(TagLib::ID3v2::Tag &tag, const char *id, const std::optional<std::string> &text)
+{
+    if (!text)
+        return;
+    auto frame = std::make_unique<TagLib::ID3v2::TextIdentificationFrame>(TagLib::ByteVector(id),
+                                                                          TagLib::String::UTF16);
+    frame->setText(unicode(*text));
+    tag.addFrame(frame.release());
+}
+
+std::optional<std::string> number_text(const std::optional<int> &number)
+{
+    return number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt;
+}
+
+} // namespace
+
+std::string render_id3v2_3(const song_tags &tags)
+{
+    TagLib::ID3v2::Tag tag;
+    add_text(tag, "TIT2", tags.title);
+    if (!tags.artists.empty()) {
+        // v2.3 has no list of values in one frame: "/" separates the performers.
+        std::string artists = tags.artists.front();
+        for (std::size_t i = 1; i < tags.artists.size(); ++i)
+            artists += "/" + tags.artists[i];
+        add_text(tag, "TPE1", artists);
+    }
+    add_text(tag, "TALB", tags.album);
+    add_text(tag, "TRCK", number_text(tags.track_number));
+    add_text(tag, "TPOS", tags.disc);
+    add_text(tag, "TYER", number_text(tags.year));
+    if (!tags.cover.empty()) {
+        auto picture = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();
+        // The description is empty, so Latin-1 costs nothing and every reader takes it.
+        picture->setTextEncoding(TagLib::String::Latin1);
+        picture->setMimeType(unicode(tags.cover_mime));
+        picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+        picture->setPicture(
+            TagLib::ByteVector(tags.cover.data(), static_cast<unsigned int>(tags.cover.size())));
+        tag.addFrame(picture.release());
+    }
+    if (tag.frameList().isEmpty())
+        return {};
+    const TagLib::ByteVector bytes = tag.render(TagLib::ID3v2::v3);
+    return {bytes.data(), bytes.size()};
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a song file's tag says of the song. Each field is left out when the service did not say.
+struct song_tags {
+    std::optional<std::string> title;
+    std::vector<std::string> artists;
+    std::optional<std::string> album;
+    std::optional<int> track_number;
+    std::optional<std::string> disc; // "1" or "1/2", as ID3 writes a part of a set
+    std::optional<int> year;
+    std::string cover;      // image bytes, empty when there is none
+    std::string cover_mime; // "image/jpeg" or "image/png" with a cover
+};
+
+// The tags of one track of a playlist reply or one song of a song reply, in the older shape
+// (artists, album, disc, album.publishTime) or the newer one (ar, al, cd, publishTime). A field
+// missing or of the wrong type is left out, as is 0 for a number; nothing throws. The cover's
+// bytes are fetched apart, from read_cover_address().
+song_tags read_song_tags(const boost::json::value &track);

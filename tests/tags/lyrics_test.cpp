@@ -1,0 +1,129 @@
+// The lyric request, its reply, the merged .lrc text and its file beside the song.
+
+#include "downloading/tags/lyric_file_name.h"
+#include "downloading/tags/lyrics_reply.h"
+#include "downloading/tags/merged_lyrics.h"
+
+#include <doctest/doctest.h>
+
+#include <boost/json/parse.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+TEST_CASE("the lyric request")
+{
+    CHECK(lyric_query("186016") == "/api/song/lyric?id=186016&lv=-1&kv=-1&tv=-1");
+    // The id as typed goes through the query's own encoding.
+    CHECK(lyric_query("1 #2") == "/api/song/lyric?id=1%20%232&lv=-1&kv=-1&tv=-1");
+}
+
+TEST_CASE("the lyrics of a reply, or none")
+{
+    struct row {
+        const char *json;
+        std::optional<std::string> original;
+        std::string translation;
+    };
+    const std::vector<row> rows{
+        {R"({"lrc":{"version":3,"lyric":"[00:01.00]故事的小黄花\n"},
+             "tlyric":{"version":1,"lyric":"[00:01.00]little yellow flower\n"},"code":200})",
+         "[00:01.00]故事的小黄花\n", "[00:01.00]little yellow flower\n"},
+        {R"({"lrc":{"lyric":"[00:01.00]a"},"tlyric":{"lyric":""}})", "[00:01.00]a", ""},
+        {R"({"lrc":{"lyric":"[00:01.00]a"},"tlyric":{"lyric":null}})", "[00:01.00]a", ""},
+        {R"({"lrc":{"lyric":"[00:01.00]a"}})", "[00:01.00]a", ""},
+        {R"({"lrc":{"lyric":"[00:01.00]a"},"nolyric":false,"uncollected":false})", "[00:01.00]a",
+         ""},
+        {R"({"nolyric":true,"code":200})", std::nullopt, ""},
+        {R"({"lrc":{"lyric":"[00:01.00]a"},"nolyric":true})", std::nullopt, ""},
+        {R"({"uncollected":true,"code":200})", std::nullopt, ""},
+        {R"({"lrc":{"lyric":"[00:01.00]a"},"uncollected":true})", std::nullopt, ""},
+        {R"({"lrc":{"lyric":" \r\n\t"},"tlyric":{"lyric":"[00:01.00]b"}})", std::nullopt, ""},
+        {R"({"lrc":{"lyric":7}})", std::nullopt, ""},
+        {R"({"lrc":"[00:01.00]a"})", std::nullopt, ""},
+        {R"({"code":200})", std::nullopt, ""},
+        {R"([{"lrc":{"lyric":"[00:01.00]a"}}])", std::nullopt, ""},
+    };
+    for (const row &r : rows) {
+        CAPTURE(r.json);
+        const std::optional<song_lyrics> lyrics = read_lyrics(boost::json::parse(r.json));
+        REQUIRE(lyrics.has_value() == r.original.has_value());
+        if (lyrics) {
+            CHECK(lyrics->original == *r.original);
+            CHECK(lyrics->translation == r.translation);
+        }
+    }
+}
+
+TEST_CASE("each translated line after its original, with the original's stamps")
+{
+    struct row {
+        const char *name;
+        const char *original;
+        const char *translation;
+        const char *merged;
+    };
+    const std::vector<row> rows{
+        {"stamps of two digits", "[00:01.00]故事的小黄花\n[00:05.50]从出生那年就飘着\n",
+         "[00:01.00]The little yellow flower\n[00:05.50]Floating since the year I was born\n",
+         "[00:01.00]故事的小黄花\n[00:01.00]The little yellow flower\n"
+         "[00:05.50]从出生那年就飘着\n[00:05.50]Floating since the year I was born\n"},
+        {"stamps of three digits and of none", "[00:01.123]一\n[00:02]二\n",
+         "[00:01.123]one\n[00:02]two\n", "[00:01.123]一\n[00:01.123]one\n[00:02]二\n[00:02]two\n"},
+        {"the same time written otherwise", "[00:01.120]一\n[00:02.50]二\n[01:03]三\n",
+         "[00:01.12]one\n[00:02.5]two\n[01:03.00]three\n",
+         "[00:01.120]一\n[00:01.120]one\n[00:02.50]二\n[00:02.50]two\n[01:03]三\n[01:03]three\n"},
+        {"CRLF in, LF out", "[00:01.00]一\r\n[00:02.00]二\r\n", "[00:01.00]one\r\n[00:02.00]two",
+         "[00:01.00]一\n[00:01.00]one\n[00:02.00]二\n[00:02.00]two\n"},
+        {"a line sung twice", "[00:10.00][01:10.00]副歌\n[00:20.00]二\n",
+         "[00:10.00][01:10.00]chorus\n[00:20.00]two\n",
+         "[00:10.00][01:10.00]副歌\n[00:10.00][01:10.00]chorus\n[00:20.00]二\n[00:20.00]two\n"},
+        {"a line sung twice, translated a stamp a line", "[00:10.00][01:10.00]副歌\n",
+         "[01:10.00]chorus\n[00:10.00]chorus\n",
+         "[00:10.00][01:10.00]副歌\n[00:10.00][01:10.00]chorus\n"},
+        {"metadata once, the translation's own after the original's",
+         "[ti:晴天]\n[ar:周杰伦]\n[00:01.00]一\n",
+         "[ar:周杰伦]\n[by:译者]\n[AR:x]\n[00:01.00]one\n",
+         "[ti:晴天]\n[ar:周杰伦]\n[by:译者]\n[00:01.00]一\n[00:01.00]one\n"},
+        {"metadata repeated in the original", "[ar:a]\n[ar:b]\n[offset:-200]\n[00:01.00]一\n", "",
+         "[ar:a]\n[offset:-200]\n[00:01.00]一\n"},
+        {"a translation without its original goes", "[00:01.00]一\n[00:03.00]三\n",
+         "[00:01.00]one\n[00:02.00]two\n[00:03.01]three\n[00:04.00]four\n",
+         "[00:01.00]一\n[00:01.00]one\n[00:03.00]三\n"},
+        {"blank and repeated translations add no line",
+         "[00:00.00] 作词 : 周杰伦\n[00:01.00]一\n[00:02.00]\n[00:03.00]三\n",
+         "[00:00.00] 作词 : 周杰伦\n[00:01.00]  \n[00:02.00]\n[00:03.00]three\n",
+         "[00:00.00] 作词 : 周杰伦\n[00:01.00]一\n[00:02.00]\n[00:03.00]三\n[00:03.00]three\n"},
+        {"lines that are no timed line stay", "纯音乐，请欣赏\n\n[00:01.00]一\n[xx]\n[0:1.00]x\n",
+         "[00:01.00]one\n", "纯音乐，请欣赏\n\n[00:01.00]一\n[00:01.00]one\n[xx]\n[0:1.00]x\n"},
+        {"no translation", "[00:01.00]一\n[00:02.00]二", "", "[00:01.00]一\n[00:02.00]二\n"},
+        {"a byte order mark on either", "\xef\xbb\xbf[00:01.00]一\n", "\xef\xbb\xbf[00:01.00]one\n",
+         "[00:01.00]一\n[00:01.00]one\n"},
+    };
+    for (const row &r : rows) {
+        CAPTURE(r.name);
+        CHECK(merged_lyrics(r.original, r.translation) == r.merged);
+    }
+}
+
+TEST_CASE("the .lrc file: UTF-8 with a byte order mark, named after the song")
+{
+    CHECK(lrc_file_bytes("[00:01.00]一\n") == "\xef\xbb\xbf[00:01.00]一\n");
+    CHECK(lrc_file_bytes("\xef\xbb\xbf[00:01.00]一\n") == "\xef\xbb\xbf[00:01.00]一\n");
+    CHECK(lrc_file_bytes("") == "\xef\xbb\xbf");
+
+    struct row {
+        const char *song;
+        const char *lyrics;
+    };
+    const std::vector<row> rows{
+        {"晴天.mp3", "晴天.lrc"}, {"晴天 (2).mp3", "晴天 (2).lrc"},
+        {"a.b.mp3", "a.b.lrc"},   {"Track.mp3.mp3", "Track.mp3.lrc"},
+        {"晴天", "晴天.lrc"},
+    };
+    for (const row &r : rows) {
+        CAPTURE(r.song);
+        CHECK(lyric_file_name(r.song) == r.lyrics);
+    }
+}
