@@ -10,6 +10,7 @@ declare -A dictionary=([playlist_reply_fuzz]=json.dict [song_reply_fuzz]=json.di
     [path_safe_name_fuzz]=names.dict [typed_id_fuzz]=typed_id.dict)
 
 packages=(clang-14 libclang-rt-14-dev cmake make pkg-config qt6-base-dev libcurl4-openssl-dev
+    libtag1-dev
     libboost-json1.81-dev)
 source scripts/install_missing.sh
 install_missing "${packages[@]}"
