@@ -6,6 +6,8 @@
 
 #include "fake_catalogue.h"
 
+#include "running_server.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -105,35 +107,6 @@ void serve_audio(httplib::SSLServer &http)
         reply.set_content(fake_audio(id), "audio/mpeg");
     });
 }
-
-// One server, serving from its own thread from construction on, until destruction.
-class running_server {
-public:
-    running_server(const std::string &cert, void (*serve)(httplib::SSLServer &), int &port)
-        : http((cert + ".pem").c_str(), (cert + ".key").c_str())
-    {
-        if (!http.is_valid())
-            throw std::runtime_error("cannot load " + cert + ".pem or its key");
-        // Without it a reply's last small segment waits for the client's delayed ACK.
-        http.set_tcp_nodelay(true);
-        serve(http);
-        port = http.bind_to_any_port("127.0.0.1");
-        if (port <= 0)
-            throw std::runtime_error("cannot bind a server for " + cert + ".pem");
-        serving = std::thread([this] { http.listen_after_bind(); });
-    }
-    ~running_server()
-    {
-        http.stop();
-        serving.join();
-    }
-    running_server(const running_server &) = delete;
-    running_server &operator=(const running_server &) = delete;
-
-private:
-    httplib::SSLServer http;
-    std::thread serving;
-};
 
 } // namespace
 

@@ -6,6 +6,8 @@
 
 #include "loopback_content.h"
 
+#include "running_server.h"
+
 #include <httplib.h>
 
 #include <array>
@@ -32,33 +34,6 @@ void serve_content(httplib::SSLServer &http)
     });
 }
 
-// One server, serving from its own thread from construction on, until destruction.
-class running_server {
-public:
-    running_server(const std::string &cert, int &port)
-        : http((cert + ".pem").c_str(), (cert + ".key").c_str())
-    {
-        if (!http.is_valid())
-            throw std::runtime_error("cannot load " + cert + ".pem or its key");
-        serve_content(http);
-        port = http.bind_to_any_port("127.0.0.1");
-        if (port <= 0)
-            throw std::runtime_error("cannot bind a server for " + cert + ".pem");
-        serving = std::thread([this] { http.listen_after_bind(); });
-    }
-    ~running_server()
-    {
-        http.stop();
-        serving.join();
-    }
-    running_server(const running_server &) = delete;
-    running_server &operator=(const running_server &) = delete;
-
-private:
-    httplib::SSLServer http;
-    std::thread serving;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,8 +53,8 @@ int main(int argc, char **argv)
         std::string ports;
         for (const auto &[name, cert] : certs_by_server) {
             int port = -1;
-            servers.push_back(
-                std::make_unique<running_server>(std::string(argv[1]) + "/" + cert, port));
+            servers.push_back(std::make_unique<running_server>(std::string(argv[1]) + "/" + cert,
+                                                               serve_content, port));
             ports += (ports.empty() ? "" : " ") + std::string(name) + "=" + std::to_string(port);
         }
         std::cout << ports << std::endl;
