@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -143,10 +144,10 @@ template <typename T> void http_client::set(CURLoption option, T value)
         throw transfer_error(std::string("libcurl option refused: ") + curl_easy_strerror(code));
 }
 
-http_client::http_client(const std::map<std::string, std::string> &headers,
-                         const std::string &ca_file, std::chrono::milliseconds connect_timeout,
+http_client::http_client(const std::map<std::string, std::string> &headers, std::string ca_file,
+                         std::chrono::milliseconds connect_timeout,
                          std::chrono::seconds stall_timeout_, std::int64_t max_reply_size_)
-    : ca_path(ca_file)
+    : ca_path(std::move(ca_file))
     , stall_timeout(stall_timeout_)
     , max_reply_size(max_reply_size_)
 {

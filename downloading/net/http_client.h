@@ -56,7 +56,7 @@ enum class redirects { https_only, http_or_https };
 // as declared or as decoded, fails the transfer.
 class http_client {
 public:
-    http_client(const std::map<std::string, std::string> &headers, const std::string &ca_file,
+    http_client(const std::map<std::string, std::string> &headers, std::string ca_file,
                 std::chrono::milliseconds connect_timeout, std::chrono::seconds stall_timeout,
                 std::int64_t max_reply_size);
 
