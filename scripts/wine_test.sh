@@ -151,21 +151,28 @@ console_test() {
 }
 step "console lines of the GUI program" console_test
 
-# The servers print their ports on one line and serve until their standard input, the pipe of
-# this coprocess, closes: when the test is over, or when this script ends in any other way.
-curl_test() {
-    local ports status=0 ca="Z:$out/certs/ca.pem" servers_pid to_servers
-    coproc servers { "$out/loopback_https_servers" "$out/certs"; }
+# with_servers PROGRAM WHAT COMMAND...: the Linux side's servers print their ports on one line
+# and serve until their standard input, the pipe of this coprocess, closes: when the command is
+# over, or when this script ends in any other way. The command gets the test CA and the ports as
+# its last arguments.
+with_servers() {
+    local program="$1" what="$2" ports status=0 ca="Z:$out/certs/ca.pem" servers_pid to_servers
+    shift 2
+    coproc servers { "$program" "$out/certs"; }
     servers_pid=$! to_servers="${servers[1]}"
     if read -r -t 30 -a ports -u "${servers[0]}"; then
-        "$wine" "$out/curl_https_test.exe" "ca=${ca//\//\\}" "${ports[@]}" || status=1
+        "$@" "ca=${ca//\//\\}" "${ports[@]}" || status=1
     else
-        echo "the loopback HTTPS servers did not start" >&2
+        echo "the $what did not start" >&2
         status=1
     fi
     exec {to_servers}>&-
     wait "$servers_pid" || status=1
     return "$status"
+}
+curl_test() {
+    with_servers "$out/loopback_https_servers" "loopback HTTPS servers" \
+        "$wine" "$out/curl_https_test.exe"
 }
 if [[ -f "$curl/built-from" ]]; then
     step "libcurl over HTTPS" curl_test
@@ -173,23 +180,10 @@ fi
 
 # The window needs a display: a virtual one, for this step alone. The Wine session of the steps
 # before had none, and its desktop would serve this program too: the step waits for it to end.
-# The services run as the loopback servers do.
 window_test() {
-    local ports status=0 ca="Z:$out/certs/ca.pem" services_pid to_services
     "$(dirname "$wine")/wineserver" -w
-    coproc services { "$out/fake_music_services" "$out/certs"; }
-    services_pid=$! to_services="${services[1]}"
-    if read -r -t 30 -a ports -u "${services[0]}"; then
-        xvfb-run -a -s "-screen 0 1024x768x24" \
-            "$wine" "$program/tests/windows/window_e2e_test.exe" "ca=${ca//\//\\}" "${ports[@]}" ||
-            status=1
-    else
-        echo "the fake music services did not start" >&2
-        status=1
-    fi
-    exec {to_services}>&-
-    wait "$services_pid" || status=1
-    return "$status"
+    with_servers "$out/fake_music_services" "fake music services" \
+        xvfb-run -a -s "-screen 0 1024x768x24" "$wine" "$program/tests/windows/window_e2e_test.exe"
 }
 if [[ -f "$program/tests/windows/window_e2e_test.exe" ]]; then
     step "the window end to end" window_test
