@@ -54,9 +54,8 @@ inline void serve_audio(fake_service &resolver, std::function<void()> on_request
 inline std::vector<fake_service::seen> lookups(const fake_service &music)
 {
     std::vector<fake_service::seen> seen = music.requests();
-    std::erase_if(seen, [](const fake_service::seen &request) {
-        return request.path == "/api/song/lyric";
-    });
+    std::erase_if(
+        seen, [](const fake_service::seen &request) { return request.path == "/api/song/lyric"; });
     return seen;
 }
 
