@@ -108,7 +108,7 @@ QStringList listed(const texts &frames)
 {
     QStringList lines;
     for (const auto &[id, text] : frames)
-        lines << QString::fromStdString(id + "=" + text);
+        lines << QString::fromStdString(id) + u'=' + QString::fromStdString(text);
     return lines;
 }
 
@@ -314,7 +314,8 @@ private slots:
         QTest::newRow("an HTML page") << 200 << QByteArray("<html>not here</html>") << true;
         QTest::newRow("a JPEG beside an error") << 404 << QByteArray("\xff\xd8\xff\xe0") << true;
         QTest::newRow("a JPEG beyond 2 MiB")
-            << 200 << QByteArray("\xff\xd8\xff\xe0").append(QByteArray(2 * 1024 * 1024, 'x'))
+            << 200
+            << QByteArray("\xff\xd8\xff\xe0").append(QByteArray(qsizetype{2} * 1024 * 1024, 'x'))
             << true;
         QTest::newRow("unreachable") << 0 << QByteArray() << false;
     }

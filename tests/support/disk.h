@@ -19,7 +19,7 @@ inline QByteArray read_file(const QString &path)
 // the service said nothing, not even its name, has no tag.
 inline QByteArray song_audio(const QString &path)
 {
-    const QByteArray bytes = read_file(path);
+    QByteArray bytes = read_file(path);
     if (!bytes.startsWith("ID3") || bytes.size() < 10)
         return bytes;
     qsizetype size = 0;
