@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${MELVORAN_FUZZ_SECONDS:-60}"
-targets=(playlist_reply_fuzz song_reply_fuzz path_safe_name_fuzz typed_id_fuzz)
+targets=(playlist_reply_fuzz song_reply_fuzz path_safe_name_fuzz typed_id_fuzz song_extras_fuzz)
 declare -A dictionary=([playlist_reply_fuzz]=json.dict [song_reply_fuzz]=json.dict
-    [path_safe_name_fuzz]=names.dict [typed_id_fuzz]=typed_id.dict)
+    [path_safe_name_fuzz]=names.dict [typed_id_fuzz]=typed_id.dict [song_extras_fuzz]=extras.dict)
 
 packages=(clang-14 libclang-rt-14-dev cmake make pkg-config qt6-base-dev libcurl4-openssl-dev
     libtag1-dev

@@ -1,0 +1,69 @@
+// Any bytes as a song's audio and as its lyrics, both as the service sends them. The audio less
+// the service's tags is the same however the pieces fall, never longer than what came, and every
+// byte of it when there is no tag at either end; lyrics of any text merge without a fault into
+// lines that each end.
+
+#include "downloading/tags/merged_lyrics.h"
+#include "downloading/tags/service_tag_filter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void require(bool holds, const char *what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string filtered(std::string_view audio, std::size_t piece)
+{
+    service_tag_filter filter;
+    std::string out;
+    for (std::size_t at = 0; at < audio.size(); at += piece)
+        filter.take(audio.data() + at, std::min(piece, audio.size() - at), out);
+    filter.finish(out);
+    return out;
+}
+
+void check_filter(std::string_view audio, std::size_t piece)
+{
+    const std::string whole = filtered(audio, std::max<std::size_t>(audio.size(), 1));
+    require(filtered(audio, piece) == whole, "the pieces change what passes");
+    require(whole.size() <= audio.size(), "more passes than came");
+    const bool tag_at_end = audio.size() >= 128 && audio.substr(audio.size() - 128, 3) == "TAG";
+    if (!audio.starts_with("ID3") && !tag_at_end)
+        require(whole == audio, "audio without tags does not pass whole");
+}
+
+void check_lyrics(std::string_view text)
+{
+    const std::size_t split = std::min(text.find('\0'), text.size());
+    const std::string original(text.substr(0, split));
+    const std::string translation(split < text.size() ? text.substr(split + 1) : "");
+    const std::string merged = merged_lyrics(original, translation);
+    require(merged.empty() || merged.back() == '\n', "a merged line does not end");
+    require(lrc_file_bytes(merged).starts_with("\xef\xbb\xbf"), "no byte order mark");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    if (bytes.empty())
+        return 0;
+    // The first byte chooses the size of the pieces the audio arrives in.
+    const std::size_t piece = static_cast<unsigned char>(bytes.front()) % 64 + 1;
+    check_filter(bytes.substr(1), piece);
+    check_lyrics(bytes.substr(1));
+    return 0;
+}
