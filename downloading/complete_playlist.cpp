@@ -41,10 +41,10 @@ void couldmusic::complete_playlist(const std::string &playlist_id_text,
             // A track listed twice is stored once: moving its entry out costs the second nothing.
             song_list.store(std::move(song->second.name), id, std::move(song->second.details));
         else if (nameless.insert(id).second)
-            failures.push_back({"歌曲 " + id, "音乐服务没有给出歌名"});
+            count_failed("歌曲 " + id, "音乐服务没有给出歌名");
     }
+    // One line for them all: a playlist may lack the names of thousands.
     if (!nameless.empty()) {
-        song_name.set_tip(failure_tip(failures));
         stderr_line(playlist + ": the music service named no song for " +
                     std::to_string(nameless.size()) + " of its " + std::to_string(ids.size()) +
                     " tracks; they count as failed");

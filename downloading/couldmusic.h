@@ -81,8 +81,9 @@ private:
     const std::string &cover_at(const std::string &address);
     // The lyrics beside a song just saved, when the service has any. Never fails the song.
     void save_lyrics(const std::string &id, const std::string &file_name);
-    // Counts a song failed: its reason for the user in the status field's tooltip, the full one
-    // on stderr.
+    // Counts a song failed, with its reason for the user in the status field's tooltip.
+    void count_failed(const std::string &name, const std::string &reason);
+    // The same, with the full reason on stderr.
     void fail_song(const std::string &name, const std::string &reason,
                    const std::string &full_reason);
     std::string audio_address(const std::string &id) const;

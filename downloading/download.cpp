@@ -60,11 +60,16 @@ std::string couldmusic::audio_address(const std::string &id) const
     return endpoints.resolver.origin() + resolver_query(id);
 }
 
-void couldmusic::fail_song(const std::string &name, const std::string &reason,
-                           const std::string &full_reason)
+void couldmusic::count_failed(const std::string &name, const std::string &reason)
 {
     failures.push_back({name, reason});
     song_name.set_tip(failure_tip(failures));
+}
+
+void couldmusic::fail_song(const std::string &name, const std::string &reason,
+                           const std::string &full_reason)
+{
+    count_failed(name, reason);
     stderr_line(name + " not saved: " + full_reason);
 }
 
