@@ -6,15 +6,10 @@
 #include "support/disk.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
+#include "support/song_tag_reading.h"
 
 #include <QDir>
 #include <QTest>
-
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2header.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/textidentificationframe.h>
 
 #include <algorithm>
 #include <map>
@@ -41,75 +36,11 @@ std::string service_id3v1()
     return tag;
 }
 
-// The ids of the frames in a song file's v2.3 tag, in order, walked byte by byte: TagLib reads
-// v2.3 frames as v2.4 ones (TYER as TDRC), which would hide what the file holds.
-std::vector<std::string> frame_ids(const QString &path)
-{
-    const QByteArray bytes = read_file(path);
-    std::vector<std::string> ids;
-    if (!bytes.startsWith("ID3\x03"))
-        return ids;
-    const auto byte = [&bytes](qsizetype at) { return static_cast<unsigned char>(bytes[at]); };
-    qsizetype end = 10;
-    for (int at = 6; at < 10; ++at)
-        end = ((end - 10) << 7 | byte(at)) + 10;
-    for (qsizetype at = 10; at + 10 <= end && bytes[at] != '\0';) {
-        ids.push_back(bytes.mid(at, 4).toStdString());
-        at += 10 + ((qsizetype{byte(at + 4)} << 24) | (byte(at + 5) << 16) | (byte(at + 6) << 8) |
-                    byte(at + 7));
-    }
-    return ids;
-}
-
-using frames = std::vector<std::string>;
-
-// What TagLib reads of a song file's ID3v2 tag. Text frames also say whether they are UTF-16.
-struct read_tag {
-    int version = 0;
-    std::map<std::string, std::string> texts;
-    bool all_utf16 = true;
-    std::string cover;
-    std::string cover_mime;
-    bool front_cover = false;
-};
-
-read_tag tag_of(const QString &path)
-{
-    read_tag seen;
-    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
-    TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag() : nullptr;
-    if (!tag)
-        return seen;
-    seen.version = static_cast<int>(tag->header()->majorVersion());
-    for (TagLib::ID3v2::Frame *frame : tag->frameList()) {
-        const std::string id(frame->frameID().data(), frame->frameID().size());
-        if (auto *text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frame)) {
-            seen.texts[id] = text->toString().to8Bit(true);
-            seen.all_utf16 = seen.all_utf16 && text->textEncoding() == TagLib::String::UTF16;
-        } else if (auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame)) {
-            seen.cover.assign(picture->picture().data(), picture->picture().size());
-            seen.cover_mime = picture->mimeType().to8Bit(true);
-            seen.front_cover = picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
-        }
-    }
-    return seen;
-}
-
 // JSON written with ' for ", so that it reads as it is sent; no text here holds a '.
 std::string json(std::string text)
 {
     std::replace(text.begin(), text.end(), '\'', '"');
     return text;
-}
-
-using texts = std::map<std::string, std::string>;
-// As "id=text" lines, which a failed comparison shows.
-QStringList listed(const texts &frames)
-{
-    QStringList lines;
-    for (const auto &[id, text] : frames)
-        lines << QString::fromStdString(id) + u'=' + QString::fromStdString(text);
-    return lines;
 }
 
 // Song files by name in their folder, with the id whose audio they hold.
@@ -217,12 +148,12 @@ private slots:
         const read_tag first = tag_of(folder + u"/晴天.mp3"_qs);
         QCOMPARE(first.version, 3);
         QVERIFY(first.all_utf16);
-        QCOMPARE(listed(first.texts), listed(texts{{"TIT2", "晴天"},
-                                                   {"TPE1", "周杰伦"},
-                                                   {"TALB", "叶惠美"},
-                                                   {"TRCK", "3"},
-                                                   {"TPOS", "1"},
-                                                   {"TDRC", "2003"}}));
+        QCOMPARE(listed(first.texts), listed(frame_texts{{"TIT2", "晴天"},
+                                                         {"TPE1", "周杰伦"},
+                                                         {"TALB", "叶惠美"},
+                                                         {"TRCK", "3"},
+                                                         {"TPOS", "1"},
+                                                         {"TDRC", "2003"}}));
         QCOMPARE(frame_ids(folder + u"/晴天.mp3"_qs),
                  (frames{"TIT2", "TPE1", "TALB", "TRCK", "TPOS", "TYER", "APIC"}));
         QCOMPARE(first.cover, jpeg_a);
@@ -232,18 +163,18 @@ private slots:
         const read_tag second = tag_of(folder + u"/七里香.mp3"_qs);
         QCOMPARE(second.version, 3);
         QVERIFY(second.all_utf16);
-        QCOMPARE(listed(second.texts), listed(texts{{"TIT2", "七里香/Live"},
-                                                    {"TPE1", "周杰伦/费玉清"},
-                                                    {"TALB", "七里香"},
-                                                    {"TRCK", "1"},
-                                                    {"TPOS", "1"},
-                                                    {"TDRC", "2004"}}));
+        QCOMPARE(listed(second.texts), listed(frame_texts{{"TIT2", "七里香/Live"},
+                                                          {"TPE1", "周杰伦/费玉清"},
+                                                          {"TALB", "七里香"},
+                                                          {"TRCK", "1"},
+                                                          {"TPOS", "1"},
+                                                          {"TDRC", "2004"}}));
         QCOMPARE(second.cover, png_b);
         QCOMPARE(second.cover_mime, std::string("image/png"));
 
         const read_tag third = tag_of(folder + u"/晴天 (2).mp3"_qs);
         QCOMPARE(listed(third.texts),
-                 listed(texts{
+                 listed(frame_texts{
                      {"TIT2", "晴天"}, {"TPE1", "周杰伦"}, {"TALB", "叶惠美"}, {"TDRC", "2003"}}));
         QCOMPARE(third.cover, jpeg_a);
         QCOMPARE(frame_ids(folder + u"/晴天 (2).mp3"_qs),
@@ -291,12 +222,12 @@ private slots:
         QCOMPARE(listing(here.save_folder()),
                  (QStringList{u"晴天_Live.lrc"_qs, u"晴天_Live.mp3"_qs}));
         const read_tag tag = tag_of(here.save_folder() + u"/晴天_Live.mp3"_qs);
-        QCOMPARE(listed(tag.texts), listed(texts{{"TIT2", "晴天/Live"},
-                                                 {"TPE1", "周杰伦"},
-                                                 {"TALB", "地表最强"},
-                                                 {"TRCK", "2"},
-                                                 {"TPOS", "1/2"},
-                                                 {"TDRC", "2016"}}));
+        QCOMPARE(listed(tag.texts), listed(frame_texts{{"TIT2", "晴天/Live"},
+                                                       {"TPE1", "周杰伦"},
+                                                       {"TALB", "地表最强"},
+                                                       {"TRCK", "2"},
+                                                       {"TPOS", "1/2"},
+                                                       {"TDRC", "2016"}}));
         QCOMPARE(tag.cover, jpeg_a);
         QCOMPARE(song_audio(here.save_folder() + u"/晴天_Live.mp3"_qs),
                  QByteArray::fromStdString(audio_for("5")));

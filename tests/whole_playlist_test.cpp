@@ -5,6 +5,7 @@
 #include "support/disk.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
+#include "support/song_tag_reading.h"
 #include "support/test_world.h"
 
 #include <QDir>
@@ -77,26 +78,27 @@ private slots:
         music.server().Get("/api/v6/playlist/detail", answer(ids + "]}}"));
         std::mutex lock;
         std::vector<std::size_t> batch_sizes;
-        music.server().Get(
-            "/api/song/detail/", [&](const httplib::Request &request, httplib::Response &response) {
-                std::vector<std::string> asked = ids_asked(request);
-                {
-                    const std::lock_guard guard(lock);
-                    batch_sizes.push_back(asked.size());
-                }
-                // In an order of the service's own.
-                std::reverse(asked.begin(), asked.end());
-                std::string songs = "{\"code\":200,\"songs\":[";
-                bool any = false;
-                for (const std::string &id : asked) {
-                    if (unnamed.contains(std::stoi(id)))
-                        continue;
-                    songs += std::string(any ? "," : "") + "{\"name\":\"" +
-                             track_name(std::stoi(id)) + "/Live\",\"id\":" + id + "}";
-                    any = true;
-                }
-                response.set_content(songs + "]}", "application/json");
-            });
+        music.server().Get("/api/song/detail/", [&](const httplib::Request &request,
+                                                    httplib::Response &response) {
+            std::vector<std::string> asked = ids_asked(request);
+            {
+                const std::lock_guard guard(lock);
+                batch_sizes.push_back(asked.size());
+            }
+            // In an order of the service's own.
+            std::reverse(asked.begin(), asked.end());
+            std::string songs = "{\"code\":200,\"songs\":[";
+            bool any = false;
+            for (const std::string &id : asked) {
+                if (unnamed.contains(std::stoi(id)))
+                    continue;
+                songs += std::string(any ? "," : "") + "{\"name\":\"" + track_name(std::stoi(id));
+                songs += "/Live\",\"id\":" + id + ",\"ar\":[{\"name\":\"歌手 ";
+                songs += id + "\"}]}";
+                any = true;
+            }
+            response.set_content(songs + "]}", "application/json");
+        });
         serve_audio(resolver);
 
         app.start_with(app.playlist_entry(), u"77"_qs);
@@ -112,6 +114,13 @@ private slots:
         QCOMPARE(song_audio(folder + u"/track 1101.mp3"_qs),
                  QByteArray::fromStdString(audio_for("1101")));
         QCOMPARE(app.status()->text(), u"下载完成，2 首失败"_qs);
+        QCOMPARE(app.status()->toolTip(),
+                 u"歌曲 100：音乐服务没有给出歌名\n歌曲 3：音乐服务没有给出歌名"_qs);
+        // A track of the first reply and one named by a song-detail reply, each with its tag.
+        QCOMPARE(listed(tag_of(folder + u"/track 1101.mp3"_qs).texts),
+                 QStringList{u"TIT2=track 1101"_qs});
+        QCOMPARE(listed(tag_of(folder + u"/track 0005.mp3"_qs).texts),
+                 (QStringList{u"TIT2=track 0005/Live"_qs, u"TPE1=歌手 5"_qs}));
     }
 
     // No request names more than 500 ids, whatever the count claims.
