@@ -15,9 +15,9 @@ void couldmusic::complete_playlist(const std::string &playlist_id_text,
     const std::vector<std::string> ids =
         read_track_ids(ask_music_service(playlist_track_ids_query(playlist_id_text)));
 
-    std::unordered_map<std::string, std::string> names; // id to name
-    for (const auto &[name, id] : carried)
-        names.emplace(id, name);
+    std::unordered_map<std::string, named_song> names; // id to name and details
+    for (std::size_t at = 0; const auto &[name, id] : carried)
+        names.emplace(id, named_song{name, carried.details_at(at++)});
     std::vector<std::string> unknown;
     std::unordered_set<std::string> asked;
     for (const std::string &id : ids)
@@ -25,9 +25,9 @@ void couldmusic::complete_playlist(const std::string &playlist_id_text,
             unknown.push_back(id);
     for (const std::string &query : song_detail_queries(unknown)) {
         try {
-            for (auto &[id, name] : read_song_names(ask_music_service(query)))
+            for (auto &[id, song] : read_song_names(ask_music_service(query)))
                 if (asked.contains(id))
-                    names.insert_or_assign(id, std::move(name));
+                    names.insert_or_assign(id, std::move(song));
         } catch (const unusable_reply &failure) {
             stderr_line(playlist + ": song names not usable: " + failure.what());
         }
@@ -36,9 +36,10 @@ void couldmusic::complete_playlist(const std::string &playlist_id_text,
     // A track listed twice is one song, and fails once.
     std::unordered_set<std::string> nameless;
     for (const std::string &id : ids) {
-        const auto name = names.find(id);
-        if (name != names.end())
-            song_list.store(name->second, id);
+        const auto song = names.find(id);
+        if (song != names.end())
+            // A track listed twice is stored once: moving its entry out costs the second nothing.
+            song_list.store(std::move(song->second.name), id, std::move(song->second.details));
         else if (nameless.insert(id).second)
             failures.push_back({"歌曲 " + id, "音乐服务没有给出歌名"});
     }

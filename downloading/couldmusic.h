@@ -57,6 +57,10 @@ private:
     std::string started_song_text;
     // Songs of this run that were not saved, in the order they failed.
     std::vector<song_failure> failures;
+    // This run's covers by address, each fetched once: empty for one that could not be had.
+    std::map<std::string, std::string> covers;
+    // The music service refused a lyric request: none is asked for again in this run.
+    bool lyrics_refused = false;
 
     // One run, from the entries' texts to its reset.
     void run_once();
@@ -68,9 +72,15 @@ private:
     boost::json::value ask_music_service(const std::string &query);
     // The tracks of a playlist beyond those its first reply carried, in the playlist's order.
     void complete_playlist(const std::string &playlist_id_text, const song_list_map &carried);
-    // Fetches one song into save_path under the file name. A fault of this song alone counts it
-    // failed; one that every song would meet stops the run.
-    void fetch_song(const std::string &id, const std::string &file_name);
+    // Fetches one song into save_path under the file name, its tag first and its lyrics beside it.
+    // A fault of this song alone counts it failed; one that every song would meet stops the run.
+    void fetch_song(const std::string &id, const std::string &file_name,
+                    const song_details &details);
+    // The song's ID3v2.3 tag, with its album's cover fetched first if this run has not yet.
+    std::string song_tag(const song_details &details);
+    const std::string &cover_at(const std::string &address);
+    // The lyrics beside a song just saved, when the service has any. Never fails the song.
+    void save_lyrics(const std::string &id, const std::string &file_name);
     // Counts a song failed: its reason for the user in the status field's tooltip, the full one
     // on stderr.
     void fail_song(const std::string &name, const std::string &reason,

@@ -68,9 +68,12 @@ void couldmusic::fail_song(const std::string &name, const std::string &reason,
     stderr_line(name + " not saved: " + full_reason);
 }
 
-void couldmusic::fetch_song(const std::string &id, const std::string &file_name)
+void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
+                            const song_details &details)
 {
     const std::string url = audio_address(id);
+    // Before the audio, whose first byte goes to disk behind the tag.
+    const std::string tag = song_tag(details);
     std::unique_ptr<song_download> into;
     reply_head head;
     try {
@@ -80,7 +83,7 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name)
             [&] {
                 // A new file for every try: nothing of a broken one is kept.
                 into.reset();
-                into = std::make_unique<song_download>(save_path);
+                into = std::make_unique<song_download>(save_path, tag);
                 return session().get(url, redirects::http_or_https, *into, endpoints.max_song_size,
                                      [this](std::int64_t received, std::int64_t length) {
                                          process_within_song(received, length);
@@ -103,6 +106,8 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name)
     } else if (!into->commit(file_name)) {
         stderr_line(utf8_of_path(save_path / path_of_utf8(file_name)) +
                     " appeared meanwhile and was kept");
+    } else {
+        save_lyrics(id, file_name);
     }
 }
 
@@ -125,7 +130,7 @@ void couldmusic::download()
                       "something that is not a file is in the way at " + utf8_of_path(path));
             break;
         case entry_kind::none:
-            fetch_song(id, file_name);
+            fetch_song(id, file_name, song_list.details_at(static_cast<std::size_t>(index - 1)));
             break;
         }
 

@@ -39,6 +39,8 @@ void couldmusic::run_once()
     running = true;
     window_shown = root->is_shown();
     failures.clear();
+    covers.clear();
+    lyrics_refused = false;
     song_name.set_tip({});
     try {
         if (typed->kind == id_kind::playlist)

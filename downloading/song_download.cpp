@@ -17,21 +17,39 @@ bool is_song(const reply_head &head)
     return type != "text/html" && type != "text/plain" && type != "application/json";
 }
 
-song_download::song_download(std::filesystem::path folder_)
+song_download::song_download(std::filesystem::path folder_, std::string tag_)
     : folder(std::move(folder_))
+    , tag(std::move(tag_))
 {
 }
 
 void song_download::begin(const reply_head &head)
 {
     wanted = is_song(head);
-    if (wanted)
-        file.emplace(folder);
+    if (!wanted)
+        return;
+    file.emplace(folder);
+    file->write(tag.data(), static_cast<std::int64_t>(tag.size()));
 }
 
 void song_download::take(const char *data, std::size_t size)
 {
     // What is not a song is read to its end and dropped, so the connection stays usable.
-    if (wanted)
-        file->write(data, static_cast<std::int64_t>(size));
+    if (!wanted)
+        return;
+    audio.take(data, size, passed);
+    write_passed();
+}
+
+bool song_download::commit(const std::string &file_name)
+{
+    audio.finish(passed);
+    write_passed();
+    return file->commit(file_name);
+}
+
+void song_download::write_passed()
+{
+    file->write(passed.data(), static_cast<std::int64_t>(passed.size()));
+    passed.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "downloading/disk/song_file.h"
 #include "downloading/net/http_client.h"
+#include "downloading/tags/service_tag_filter.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,22 +12,27 @@
 // for a song it cannot serve must never be saved, since an existing file is never replaced.
 bool is_song(const reply_head &head);
 
-// The body of one audio request on its way into the song's folder. Nothing is written unless
-// the head says it is a song; an empty body leaves nothing either.
+// The body of one audio request on its way into the song's folder, after the song's own tag and
+// less the service's tags. Nothing is written unless the head says it is a song; an empty body
+// leaves nothing either.
 class song_download : public reply_sink {
 public:
-    explicit song_download(std::filesystem::path folder);
+    song_download(std::filesystem::path folder, std::string tag);
 
     void begin(const reply_head &head) override;
     void take(const char *data, std::size_t size) override;
 
     // Whether a song's body arrived.
     bool received() const { return file.has_value(); }
-    // Gives the song its name; false when the name was taken meanwhile.
-    bool commit(const std::string &file_name) { return file->commit(file_name); }
+    // Ends the audio and gives the song its name; false when the name was taken meanwhile.
+    bool commit(const std::string &file_name);
 
 private:
     std::filesystem::path folder;
+    std::string tag;
     bool wanted = false;
     std::optional<song_file> file;
+    service_tag_filter audio;
+    std::string passed; // what the filter let through of the last piece, reused
+    void write_passed();
 };

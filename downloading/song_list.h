@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloading/tags/song_tags.h"
+
 #include <cstddef>
 #include <string>
 #include <unordered_set>
@@ -15,23 +17,29 @@ public:
     using entry = std::pair<std::string, std::string>; // name, id
 
     // False when the id is there already.
-    bool store(std::string name, std::string id)
+    bool store(std::string name, std::string id, song_details song = {})
     {
         if (!ids.insert(id).second)
             return false;
         entries.emplace_back(std::move(name), std::move(id));
+        details.push_back(std::move(song));
         return true;
     }
+
+    // The tag's texts and cover address of the entry at that place in download order.
+    const song_details &details_at(std::size_t at) const { return details[at]; }
 
     void clear()
     {
         entries.clear();
+        details.clear();
         ids.clear();
     }
 
     void reserve(std::size_t count)
     {
         entries.reserve(count);
+        details.reserve(count);
         ids.reserve(count);
     }
 
@@ -43,5 +51,6 @@ public:
 
 private:
     std::vector<entry> entries;
+    std::vector<song_details> details; // beside entries, at the same places
     std::unordered_set<std::string> ids;
 };

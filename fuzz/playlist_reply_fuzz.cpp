@@ -53,9 +53,9 @@ void check_whole_playlist(const boost::json::value &reply)
     }
 
     try {
-        for (const auto &[id, name] : read_song_names(reply)) {
+        for (const auto &[id, song] : read_song_names(reply)) {
             require(is_exact_id(id), "a song id is not exact decimal digits");
-            require(name.find('/') == std::string::npos, "a song name holds a slash");
+            require(song.name.find('/') == std::string::npos, "a song name holds a slash");
         }
     } catch (const reply_field_error &) {
     }

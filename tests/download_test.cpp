@@ -53,9 +53,9 @@ private slots:
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(listing(folder), (QStringList{u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
-        QCOMPARE(read_file(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
-        QCOMPARE(read_file(folder + u"/七里香.mp3"_qs), QByteArray::fromStdString(audio_for("2")));
-        QCOMPARE(read_file(folder + u"/稻香.mp3"_qs), QByteArray::fromStdString(audio_for("3")));
+        QCOMPARE(song_audio(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
+        QCOMPARE(song_audio(folder + u"/七里香.mp3"_qs), QByteArray::fromStdString(audio_for("2")));
+        QCOMPARE(song_audio(folder + u"/稻香.mp3"_qs), QByteArray::fromStdString(audio_for("3")));
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "3"}));
         QCOMPARE(resolver.connections(), std::size_t{1});
         for (const auto &request : resolver.requests())
@@ -86,7 +86,7 @@ private slots:
         app.start_with(app.song_entry(), u"186016"_qs);
 
         QCOMPARE(listing(here.save_folder()), QStringList{u"AC_DC.mp3"_qs});
-        QCOMPARE(read_file(here.save_folder() + u"/AC_DC.mp3"_qs),
+        QCOMPARE(song_audio(here.save_folder() + u"/AC_DC.mp3"_qs),
                  QByteArray::fromStdString(audio_for("186016")));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(app.root->processbar->rect(), QRectF(0, 0, 260, 26));
@@ -158,13 +158,13 @@ private slots:
         QCOMPARE(labels.last(), n + u'/' + n);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         if (ids.size() == 6) {
-            QCOMPARE(read_file(folder + u"/晴天.mp3"_qs),
+            QCOMPARE(song_audio(folder + u"/晴天.mp3"_qs),
                      QByteArray::fromStdString(audio_for("1")));
-            QCOMPARE(read_file(folder + u"/晴天 (2).mp3"_qs),
+            QCOMPARE(song_audio(folder + u"/晴天 (2).mp3"_qs),
                      QByteArray::fromStdString(audio_for("2")));
-            QCOMPARE(read_file(folder + u"/Intro (2).mp3"_qs),
+            QCOMPARE(song_audio(folder + u"/Intro (2).mp3"_qs),
                      QByteArray::fromStdString(audio_for("4")));
-            QCOMPARE(read_file(folder + u"/a_b (2).mp3"_qs),
+            QCOMPARE(song_audio(folder + u"/a_b (2).mp3"_qs),
                      QByteArray::fromStdString(audio_for("6")));
         }
 
@@ -188,7 +188,7 @@ private slots:
 
         app.start_with(app.song_entry(), u"5"_qs);
 
-        QCOMPARE(read_file(here.save_folder() + u"/晴天.mp3"_qs),
+        QCOMPARE(song_audio(here.save_folder() + u"/晴天.mp3"_qs),
                  QByteArray::fromStdString(audio_for("cdn")));
         QCOMPARE(resolver.requests().size(), std::size_t{2});
     }
@@ -367,7 +367,7 @@ private slots:
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(listing(folder), QStringList{u"晴天.mp3"_qs});
-        QCOMPARE(read_file(folder + u"/晴天.mp3"_qs),
+        QCOMPARE(song_audio(folder + u"/晴天.mp3"_qs),
                  QByteArray::fromStdString(audio_for("cdn 5")));
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
         const auto seen = music.requests();
@@ -388,7 +388,7 @@ private slots:
         press_return.post();
         app.start_with(app.playlist_entry(), u"77"_qs);
 
-        QCOMPARE(music.requests().size(), std::size_t{1});
+        QCOMPARE(lookups(music).size(), std::size_t{1});
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "3"}));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
     }
@@ -443,7 +443,7 @@ private slots:
         QVERIFY(std::all_of(within_first.begin(), within_first.end(),
                             [](double bar) { return bar <= 130; }));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
-        QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
+        QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
                  QByteArray(300000, 'x'));
     }
 

@@ -14,12 +14,12 @@
 namespace {
 
 // The names read, as "id=name" in id order, so a failed comparison shows them.
-std::vector<std::string> sorted_entries(const std::unordered_map<std::string, std::string> &names)
+std::vector<std::string> sorted_entries(const std::unordered_map<std::string, named_song> &names)
 {
     std::vector<std::string> out;
     out.reserve(names.size());
-    for (const auto &[id, name] : names)
-        out.push_back(id + "=" += name);
+    for (const auto &[id, song] : names)
+        out.push_back(id + "=" += song.name);
     std::sort(out.begin(), out.end());
     return out;
 }

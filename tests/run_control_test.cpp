@@ -131,10 +131,10 @@ private slots:
             u"https://y.music.163.com/m/playlist?id=111&userid=9 (来自@网易云音乐)"_qs);
         QTest::keyClick(app.song_entry(), Qt::Key_Return);
 
-        const auto seen = music.requests();
+        const auto seen = lookups(music);
         QCOMPARE(seen.size(), std::size_t{1});
         QCOMPARE(seen[0].target, std::string("/api/playlist/detail?id=111"));
-        QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
+        QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         check_idle(app, here);
@@ -192,7 +192,7 @@ private slots:
 
         QVERIFY(QFileInfo(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)).isFile());
         QVERIFY(app.playlist_entry()->text().isEmpty());
-        const auto seen = music.requests();
+        const auto seen = lookups(music);
         if (entered) {
             QCOMPARE(seen.size(), std::size_t{2});
             QCOMPARE(seen.back().target, std::string("/api/song/detail/?id=5&ids=%5B5%5D"));

@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(batch_sizes, (std::vector<std::size_t>{205}));
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(listing(folder).size(), count - 2);
-        QCOMPARE(read_file(folder + u"/track 1101.mp3"_qs),
+        QCOMPARE(song_audio(folder + u"/track 1101.mp3"_qs),
                  QByteArray::fromStdString(audio_for("1101")));
         QCOMPARE(app.status()->text(), u"下载完成，2 首失败"_qs);
     }
@@ -223,7 +223,7 @@ private slots:
         app.start_with(app.song_entry(), u"5"_qs);
 
         QCOMPARE(asked.load(), 2);
-        QCOMPARE(read_file(here.save_folder() + u"/晴天.mp3"_qs),
+        QCOMPARE(song_audio(here.save_folder() + u"/晴天.mp3"_qs),
                  QByteArray::fromStdString(audio_for("5")));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
     }

@@ -189,9 +189,15 @@ http_client::http_client(const std::map<std::string, std::string> &headers, std:
 
 http_reply http_client::get(const std::string &url, redirects allowed, const waiting_hook &waiting)
 {
+    return get(url, allowed, max_reply_size, waiting);
+}
+
+http_reply http_client::get(const std::string &url, redirects allowed, std::int64_t max_size,
+                            const waiting_hook &waiting)
+{
     http_reply reply;
     memory_sink into(reply);
-    const reply_head head = get(url, allowed, into, max_reply_size, waiting);
+    const reply_head head = get(url, allowed, into, max_size, waiting);
     reply.status = head.status;
     reply.content_type = head.content_type;
     reply.retry_after = head.retry_after;

@@ -60,8 +60,10 @@ public:
                 std::chrono::milliseconds connect_timeout, std::chrono::seconds stall_timeout,
                 std::int64_t max_reply_size);
 
-    // The whole body in memory, at most max_reply_size bytes.
+    // The whole body in memory, at most max_reply_size bytes, or max_size.
     http_reply get(const std::string &url, redirects allowed, const waiting_hook &waiting = {});
+    http_reply get(const std::string &url, redirects allowed, std::int64_t max_size,
+                   const waiting_hook &waiting);
     // The body into the sink, at most max_size bytes.
     reply_head get(const std::string &url, redirects allowed, reply_sink &into,
                    std::int64_t max_size, const waiting_hook &waiting = {});

@@ -37,17 +37,19 @@ std::vector<std::string> read_track_ids(const boost::json::value &reply, std::si
     return ids;
 }
 
-std::unordered_map<std::string, std::string> read_song_names(const boost::json::value &reply)
+std::unordered_map<std::string, named_song> read_song_names(const boost::json::value &reply)
 {
     const boost::json::array &songs = array_member(reply, "songs");
-    std::unordered_map<std::string, std::string> names;
+    std::unordered_map<std::string, named_song> names;
     names.reserve(songs.size());
     for (const boost::json::value &song : songs) {
         const boost::json::value *id_field = field(song, "id");
         const boost::json::value *name = field(song, "name");
         const std::optional<std::int64_t> id = id_field ? exact_integer(*id_field) : std::nullopt;
         if (id && name && name->is_string())
-            names.insert_or_assign(std::to_string(*id), cut_track_name(name->get_string()));
+            names.insert_or_assign(
+                std::to_string(*id),
+                named_song{cut_track_name(name->get_string()), read_song_details(song)});
     }
     return names;
 }

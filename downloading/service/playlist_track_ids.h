@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloading/tags/song_tags.h"
+
 #include <boost/json/value.hpp>
 
 #include <cstddef>
@@ -21,11 +23,16 @@ std::optional<std::int64_t> read_track_count(const boost::json::value &reply);
 std::vector<std::string> read_track_ids(const boost::json::value &reply,
                                         std::size_t max_ids = 100'000);
 
+// A song of a song-detail reply: its name cut before its first "/", and its tag's details.
+struct named_song {
+    std::string name;
+    song_details details;
+};
+
 // songs of a /api/song/detail/?ids=[...] reply: each song's id, in exact decimal digits, to its
-// name cut before its first "/". A song without an exact integer id or a text name is left out,
-// to be counted with the tracks that failed. Throws reply_field_error when songs is missing or
-// not an array.
-std::unordered_map<std::string, std::string> read_song_names(const boost::json::value &reply);
+// name and details. A song without an exact integer id or a text name is left out, to be counted
+// with the tracks that failed. Throws reply_field_error when songs is missing or not an array.
+std::unordered_map<std::string, named_song> read_song_names(const boost::json::value &reply);
 
 // Path and query of the song-detail requests naming these ids (decimal digits, as read) in order,
 // at most per_request ids each: "/api/song/detail/?ids=%5B1,2,3%5D". No ids, no request. Throws

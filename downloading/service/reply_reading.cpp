@@ -169,7 +169,8 @@ void read_tracks(const boost::json::value &reply, song_list_map &into)
     const boost::json::array &tracks = array_member(member(reply, "result"), "tracks");
     into.reserve(into.size() + tracks.size());
     for (const boost::json::value &track : tracks)
-        into.store(cut_track_name(text_member(track, "name")), integer_text(member(track, "id")));
+        into.store(cut_track_name(text_member(track, "name")), integer_text(member(track, "id")),
+                   read_song_details(track));
 }
 
 void read_songs(const boost::json::value &reply, const std::string &song_id, song_list_map &into)
@@ -177,5 +178,5 @@ void read_songs(const boost::json::value &reply, const std::string &song_id, son
     if (!reply.is_object())
         throw reply_field_error("the song reply is not an object");
     for (const boost::json::value &song : array_member(reply, "songs"))
-        into.store(text_member(song, "name"), song_id);
+        into.store(text_member(song, "name"), song_id, read_song_details(song));
 }

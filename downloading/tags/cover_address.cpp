@@ -27,10 +27,13 @@ std::optional<std::string> cover_address(std::string_view picture_url)
         std::any_of(picture_url.begin(), picture_url.end(),
                     [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; }))
         return std::nullopt;
-    // The parameter goes into the query, before any fragment.
+    // Always over HTTPS, which the image hosts serve too: the picture's host is then checked, and
+    // what it sends goes into every song of the album. The parameter goes into the query, before
+    // any fragment.
     const std::size_t fragment = std::min(picture_url.find('#'), picture_url.size());
-    const std::string_view before = picture_url.substr(0, fragment);
-    std::string address(before);
+    const std::string_view before = picture_url.substr(host, fragment - host);
+    std::string address = "https://";
+    address += before;
     address += before.find('?') == std::string_view::npos ? '?' : '&';
     address += "param=500y500";
     address += picture_url.substr(fragment);

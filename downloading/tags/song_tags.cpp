@@ -1,5 +1,7 @@
 #include "downloading/tags/song_tags.h"
 
+#include "downloading/tags/cover_address.h"
+
 #include "downloading/service/reply_reading.h"
 
 #include <chrono>
@@ -119,4 +121,9 @@ song_tags read_song_tags(const boost::json::value &track)
             tags.year = read_year(field(*album, "publishTime"));
     }
     return tags;
+}
+
+song_details read_song_details(const boost::json::value &track)
+{
+    return {read_song_tags(track), read_cover_address(track)};
 }

@@ -23,3 +23,12 @@ struct song_tags {
 // missing or of the wrong type is left out, as is 0 for a number; nothing throws. The cover's
 // bytes are fetched apart, from read_cover_address().
 song_tags read_song_tags(const boost::json::value &track);
+
+// What a song's file is to carry besides its audio, as the lookup's reply said it: the tag's
+// texts and where its cover is.
+struct song_details {
+    song_tags tags;
+    std::optional<std::string> cover_address;
+};
+
+song_details read_song_details(const boost::json::value &track);

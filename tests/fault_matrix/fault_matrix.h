@@ -79,7 +79,7 @@ inline const char *const next_song = R"({"songs":[{"name":"下一首"}]})";
 inline void check_next_run_saves(const app_under_test &app, const scratch_directory &here)
 {
     app.start_with(app.song_entry(), u"9"_qs);
-    QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"下一首.mp3"_qs)),
+    QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"下一首.mp3"_qs)),
              QByteArray::fromStdString(audio_for("9")));
     QCOMPARE(app.status()->text(), u"下载完成"_qs);
     check_idle(app);

@@ -85,9 +85,9 @@ private slots:
         QCOMPARE(tree(here.path()), expected);
         for (const QString &entry : expected)
             QVERIFY2(QFileInfo(entry).fileName().toUtf8().size() <= 255, qPrintable(entry));
-        QCOMPARE(read_file(QDir(here.path()).filePath(track)),
+        QCOMPARE(song_audio(QDir(here.path()).filePath(track)),
                  QByteArray::fromStdString(audio_for("1")));
-        QCOMPARE(read_file(QDir(here.path()).filePath(song)),
+        QCOMPARE(song_audio(QDir(here.path()).filePath(song)),
                  QByteArray::fromStdString(audio_for("5")));
     }
 
@@ -111,11 +111,11 @@ private slots:
                  (QStringList{base, base + u"/小明"_qs, base + u"/小明/a_b (2).mp3"_qs,
                               base + u"/小明/a_b (3).mp3"_qs, base + u"/小明/a_b.mp3"_qs}));
         const QDir folder(QDir(here.save_folder()).filePath(u"小明"_qs));
-        QCOMPARE(read_file(folder.filePath(u"a_b.mp3"_qs)),
+        QCOMPARE(song_audio(folder.filePath(u"a_b.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
-        QCOMPARE(read_file(folder.filePath(u"a_b (2).mp3"_qs)),
+        QCOMPARE(song_audio(folder.filePath(u"a_b (2).mp3"_qs)),
                  QByteArray::fromStdString(audio_for("2")));
-        QCOMPARE(read_file(folder.filePath(u"a_b (3).mp3"_qs)),
+        QCOMPARE(song_audio(folder.filePath(u"a_b (3).mp3"_qs)),
                  QByteArray::fromStdString(audio_for("3")));
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "3"}));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
@@ -148,7 +148,7 @@ private slots:
         app.start_with(app.song_entry(), u"5"_qs);
 
         QCOMPARE(tree(here.path()), (QStringList{base, base + u"/长.mp3"_qs}));
-        const QByteArray saved = read_file(QDir(here.save_folder()).filePath(u"长.mp3"_qs));
+        const QByteArray saved = song_audio(QDir(here.save_folder()).filePath(u"长.mp3"_qs));
         QCOMPARE(saved.size(), qsizetype(audio->size()));
         QVERIFY(saved == QByteArray::fromRawData(audio->data(), qsizetype(audio->size())));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);

@@ -116,7 +116,7 @@ private slots:
         QVERIFY2(err.contains("run stopped") && err.contains(reason.toUtf8()), err.constData());
         QCOMPARE(tree(here.path()), (QStringList{base, base + u"/小.mp3"_qs, base + u"/小明"_qs,
                                                  base + u"/小明/晴天.mp3"_qs}));
-        QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
+        QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
         std::vector<std::string> asked{"1"};
         asked.insert(asked.end(), static_cast<std::size_t>(tries), "2");
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(tree(here.path()),
                  (QStringList{base, base + u"/小明"_qs, base + u"/小明/晴天.mp3"_qs}));
-        QCOMPARE(read_file(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
+        QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
     }
 

@@ -176,7 +176,7 @@ private slots:
         faulty = false;
         app.start_with(entry, u"77"_qs);
         const QString saved = playlist ? base + u"/小明/晴天.mp3"_qs : base + u"/晴天.mp3"_qs;
-        QCOMPARE(read_file(QDir(here.path()).filePath(saved)),
+        QCOMPARE(song_audio(QDir(here.path()).filePath(saved)),
                  QByteArray::fromStdString(audio_for(playlist ? "1" : "77")));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         check_idle(app);

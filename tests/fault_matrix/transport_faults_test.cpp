@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(tree(here.path()),
                  (QStringList{base, base + u"/小明"_qs, base + u"/小明/晴天.mp3"_qs,
                               base + u"/小明/稻香.mp3"_qs}));
-        QCOMPARE(read_file(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
+        QCOMPARE(song_audio(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
         QCOMPARE(read_file(folder + u"/稻香.mp3"_qs), QByteArray("old bytes"));
         // Tried three times in all.
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "2", "2"}));
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(tree(here.path()),
                  (QStringList{base, base + u"/小明"_qs, base + u"/小明/七里香.mp3"_qs,
                               base + u"/小明/晴天.mp3"_qs, base + u"/小明/稻香.mp3"_qs}));
-        QCOMPARE(read_file(folder + u"/七里香.mp3"_qs), QByteArray::fromStdString(audio_for("2")));
+        QCOMPARE(song_audio(folder + u"/七里香.mp3"_qs), QByteArray::fromStdString(audio_for("2")));
         QCOMPARE(read_file(folder + u"/稻香.mp3"_qs), QByteArray("old bytes"));
         QCOMPARE(resolver_ids(resolver).back(), std::string("2"));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
@@ -280,7 +280,7 @@ private slots:
         QCOMPARE(tree(here.path()),
                  (QStringList{base, base + u"/小明"_qs, base + u"/小明/七里香.mp3"_qs,
                               base + u"/小明/稻香.mp3"_qs}));
-        QCOMPARE(read_file(folder + u"/稻香.mp3"_qs), QByteArray::fromStdString(audio_for("3")));
+        QCOMPARE(song_audio(folder + u"/稻香.mp3"_qs), QByteArray::fromStdString(audio_for("3")));
         // Not a fault that a moment mends: asked once, a loop followed ten times.
         std::vector<std::string> asked(fault == redirect_loop ? 11 : 1, "1");
         asked.insert(asked.end(), {"2", "3"});
@@ -294,7 +294,7 @@ private slots:
         // With the fault gone the next run fetches the one song missing.
         faulty = false;
         app.start_with(app.playlist_entry(), u"77"_qs);
-        QCOMPARE(read_file(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
+        QCOMPARE(song_audio(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
         asked.emplace_back("1");
         QCOMPARE(resolver_ids(resolver), asked);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);

@@ -15,6 +15,19 @@ inline QByteArray read_file(const QString &path)
     return file.readAll();
 }
 
+// A song file's bytes after the ID3v2 tag it begins with: the audio as saved. A song of which
+// the service said nothing, not even its name, has no tag.
+inline QByteArray song_audio(const QString &path)
+{
+    const QByteArray bytes = read_file(path);
+    if (!bytes.startsWith("ID3") || bytes.size() < 10)
+        return bytes;
+    qsizetype size = 0;
+    for (int at = 6; at < 10; ++at)
+        size = (size << 7) | (static_cast<unsigned char>(bytes[at]) & 0x7f);
+    return bytes.mid(10 + size);
+}
+
 // Everything in a folder, temporary files included.
 inline QStringList listing(const QString &folder)
 {

@@ -20,10 +20,11 @@ inline httplib::Server::Handler answer(std::string body,
     };
 }
 
-// The audio of a track: distinct bytes for every id, including bytes text would mangle.
+// The audio of a track: distinct bytes for every id, including bytes text would mangle. It
+// begins as an MPEG frame does, not as a tag the program would drop.
 inline std::string audio_for(const std::string &id)
 {
-    std::string bytes = "ID3\x03";
+    std::string bytes = "\xff\xfb\x90";
     bytes += '\0';
     bytes += "audio of " + id + "\r\n\xff\xfb";
     return bytes;
@@ -47,6 +48,16 @@ inline void serve_audio(fake_service &resolver, std::function<void()> on_request
                 on_request();
             response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
         });
+}
+
+// The music service's lookups, in order: every request but those for a saved song's lyrics.
+inline std::vector<fake_service::seen> lookups(const fake_service &music)
+{
+    std::vector<fake_service::seen> seen = music.requests();
+    std::erase_if(seen, [](const fake_service::seen &request) {
+        return request.path == "/api/song/lyric";
+    });
+    return seen;
 }
 
 // The ids the resolver was asked for, in order.

@@ -128,7 +128,7 @@ TEST_CASE("the disc as text or number, and the UTC year")
     }
 }
 
-TEST_CASE("the cover's address asks for the size of a tag's cover")
+TEST_CASE("the cover's address asks over HTTPS for the size of a tag's cover")
 {
     struct row {
         const char *picture_url;
@@ -136,8 +136,8 @@ TEST_CASE("the cover's address asks for the size of a tag's cover")
     };
     const std::vector<row> rows{
         {"https://p1.example/a.jpg", "https://p1.example/a.jpg?param=500y500"},
-        {"http://p1.example/a.jpg", "http://p1.example/a.jpg?param=500y500"},
-        {"HTTPS://p1.example/a.jpg", "HTTPS://p1.example/a.jpg?param=500y500"},
+        {"http://p1.example/a.jpg", "https://p1.example/a.jpg?param=500y500"},
+        {"HTTPS://p1.example/a.jpg", "https://p1.example/a.jpg?param=500y500"},
         {"https://p1.example/a.jpg?x=1", "https://p1.example/a.jpg?x=1&param=500y500"},
         {"https://p1.example/a.jpg#top", "https://p1.example/a.jpg?param=500y500#top"},
         {"https://p1.example/a?b#c?d", "https://p1.example/a?b&param=500y500#c?d"},

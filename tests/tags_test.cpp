@@ -1,0 +1,445 @@
+// What a saved song carries besides its audio, end to end through the window: the tag made from
+// the lookup's reply, read back by TagLib as a player reads it; the album's cover from an image
+// host; the lyrics beside the song; and what the run does when the extras cannot be had.
+
+#include "support/app_under_test.h"
+#include "support/disk.h"
+#include "support/fake_service.h"
+#include "support/replies.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string jpeg_a = "\xff\xd8\xff\xe0 cover of album a";
+const std::string png_b = "\x89PNG\r\n\x1a\n cover of album b";
+
+// The service's own tags around the audio: an ID3v2.4 tag before it, an ID3v1 tag after it.
+std::string service_id3v2()
+{
+    std::string tag("ID3\x04\0\0\0\0\0\x07", 10);
+    return tag + "TIT2xx\x01";
+}
+
+std::string service_id3v1()
+{
+    std::string tag = "TAG" + std::string(125, ' ');
+    return tag;
+}
+
+// The ids of the frames in a song file's v2.3 tag, in order, walked byte by byte: TagLib reads
+// v2.3 frames as v2.4 ones (TYER as TDRC), which would hide what the file holds.
+std::vector<std::string> frame_ids(const QString &path)
+{
+    const QByteArray bytes = read_file(path);
+    std::vector<std::string> ids;
+    if (!bytes.startsWith("ID3\x03"))
+        return ids;
+    const auto byte = [&bytes](qsizetype at) { return static_cast<unsigned char>(bytes[at]); };
+    qsizetype end = 10;
+    for (int at = 6; at < 10; ++at)
+        end = ((end - 10) << 7 | byte(at)) + 10;
+    for (qsizetype at = 10; at + 10 <= end && bytes[at] != '\0';) {
+        ids.push_back(bytes.mid(at, 4).toStdString());
+        at += 10 + ((qsizetype{byte(at + 4)} << 24) | (byte(at + 5) << 16) | (byte(at + 6) << 8) |
+                    byte(at + 7));
+    }
+    return ids;
+}
+
+using frames = std::vector<std::string>;
+
+// What TagLib reads of a song file's ID3v2 tag. Text frames also say whether they are UTF-16.
+struct read_tag {
+    int version = 0;
+    std::map<std::string, std::string> texts;
+    bool all_utf16 = true;
+    std::string cover;
+    std::string cover_mime;
+    bool front_cover = false;
+};
+
+read_tag tag_of(const QString &path)
+{
+    read_tag seen;
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag() : nullptr;
+    if (!tag)
+        return seen;
+    seen.version = static_cast<int>(tag->header()->majorVersion());
+    for (TagLib::ID3v2::Frame *frame : tag->frameList()) {
+        const std::string id(frame->frameID().data(), frame->frameID().size());
+        if (auto *text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frame)) {
+            seen.texts[id] = text->toString().to8Bit(true);
+            seen.all_utf16 = seen.all_utf16 && text->textEncoding() == TagLib::String::UTF16;
+        } else if (auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame)) {
+            seen.cover.assign(picture->picture().data(), picture->picture().size());
+            seen.cover_mime = picture->mimeType().to8Bit(true);
+            seen.front_cover = picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
+        }
+    }
+    return seen;
+}
+
+// JSON written with ' for ", so that it reads as it is sent; no text here holds a '.
+std::string json(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\'', '"');
+    return text;
+}
+
+using texts = std::map<std::string, std::string>;
+// As "id=text" lines, which a failed comparison shows.
+QStringList listed(const texts &frames)
+{
+    QStringList lines;
+    for (const auto &[id, text] : frames)
+        lines << QString::fromStdString(id + "=" + text);
+    return lines;
+}
+
+// Song files by name in their folder, with the id whose audio they hold.
+using songs = std::vector<std::pair<QString, std::string>>;
+
+// The lyric requests the music service saw, by song id.
+std::vector<std::string> lyric_ids(const fake_service &music)
+{
+    std::vector<std::string> ids;
+    for (const auto &request : music.requests())
+        if (request.path == "/api/song/lyric")
+            ids.push_back(request.target);
+    return ids;
+}
+
+std::string lyric_target(const std::string &id)
+{
+    return "/api/song/lyric?id=" + id + "&lv=-1&kv=-1&tv=-1";
+}
+
+// Three services and the window: the music service, the resolver and an image host.
+struct tagged_world {
+    tagged_world()
+        : app(test_services(music, resolver))
+    {
+    }
+
+    std::string image_origin() const { return images.endpoint().origin(); }
+    QString playlist_folder() const { return QDir(here.save_folder()).filePath(u"小明"_qs); }
+
+    scratch_directory here;
+    fake_service music;
+    fake_service resolver;
+    fake_service images;
+    app_under_test app;
+};
+
+// A track of the playlist reply with an album whose cover is at that address.
+std::string track(const std::string &name, int id, const std::string &picture)
+{
+    return json("{'name':'") + name + json("','id':") + std::to_string(id) +
+           json(",'artists':[{'name':'周杰伦'}],'album':{'name':'叶惠美','picUrl':'") + picture +
+           json("'}}");
+}
+
+const std::string lyric_with_translation = json(
+    "{'code':200,'lrc':{'lyric':'[00:01.00]故事的小黄花\\n[00:05.50]从出生那年就飘着\\n'},"
+    "'tlyric':{'lyric':'[00:01.00]little yellow flower\\n[00:05.50]floating since birth\\n'}}");
+
+} // namespace
+
+class tags_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Three songs of two albums: each file begins with Melvoran's tag, then the audio as served
+    // less the service's own tags; each album's cover is asked for once; the lyrics lie beside
+    // their song under its own name.
+    void playlist_of_two_albums()
+    {
+        tagged_world world;
+        auto &[here, music, resolver, images, app] = world;
+        const std::string origin = world.image_origin();
+        // The second album's address is plain http, as the service often gives it.
+        const std::string tracks =
+            json("[{'name':'晴天','id':1,'artists':[{'name':'周杰伦'}],"
+                 "'album':{'name':'叶惠美','picUrl':'") +
+            origin + json("/a.jpg','publishTime':1059580800000},'no':3,'disc':'1'},") +
+            json("{'name':'七里香/Live','id':2,'ar':[{'name':'周杰伦'},{'name':'费玉清'}],"
+                 "'al':{'name':'七里香','picUrl':'http://") +
+            origin.substr(8) + json("/b.png'},'no':1,'cd':'01','publishTime':1091289600000},") +
+            json("{'name':'晴天','id':3,'artists':[{'name':'周杰伦'}],"
+                 "'album':{'name':'叶惠美','picUrl':'") +
+            origin + json("/a.jpg','publishTime':1059580800000},'no':0}]");
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", tracks)));
+        music.server().Get(
+            "/api/song/lyric", [](const httplib::Request &request, httplib::Response &response) {
+                const std::string id = request.get_param_value("id");
+                response.set_content(id == "1"   ? lyric_with_translation
+                                     : id == "2" ? json("{'code':200,'nolyric':true}")
+                                                 : json("{'code':200,'lrc':{'lyric':'[00:02.00]"
+                                                        "雨下整夜\\r\\n'},'tlyric':{'lyric':''}}"),
+                                     "application/json");
+            });
+        resolver.server().Get(
+            "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
+                const std::string id = request.get_param_value("id");
+                const std::string audio = audio_for(id);
+                response.set_content(id == "1"   ? service_id3v2() + audio + service_id3v1()
+                                     : id == "3" ? audio + service_id3v1()
+                                                 : audio,
+                                     "audio/mpeg");
+            });
+        images.server().Get("/a.jpg", answer(jpeg_a, "image/jpeg"));
+        images.server().Get("/b.png", answer(png_b, "image/png"));
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        const QString folder = world.playlist_folder();
+        QCOMPARE(listing(folder),
+                 (QStringList{u"七里香.mp3"_qs, u"晴天 (2).lrc"_qs, u"晴天 (2).mp3"_qs,
+                              u"晴天.lrc"_qs, u"晴天.mp3"_qs}));
+
+        const read_tag first = tag_of(folder + u"/晴天.mp3"_qs);
+        QCOMPARE(first.version, 3);
+        QVERIFY(first.all_utf16);
+        QCOMPARE(listed(first.texts), listed(texts{{"TIT2", "晴天"},
+                                                   {"TPE1", "周杰伦"},
+                                                   {"TALB", "叶惠美"},
+                                                   {"TRCK", "3"},
+                                                   {"TPOS", "1"},
+                                                   {"TDRC", "2003"}}));
+        QCOMPARE(frame_ids(folder + u"/晴天.mp3"_qs),
+                 (frames{"TIT2", "TPE1", "TALB", "TRCK", "TPOS", "TYER", "APIC"}));
+        QCOMPARE(first.cover, jpeg_a);
+        QCOMPARE(first.cover_mime, std::string("image/jpeg"));
+        QVERIFY(first.front_cover);
+
+        const read_tag second = tag_of(folder + u"/七里香.mp3"_qs);
+        QCOMPARE(second.version, 3);
+        QVERIFY(second.all_utf16);
+        QCOMPARE(listed(second.texts), listed(texts{{"TIT2", "七里香/Live"},
+                                                    {"TPE1", "周杰伦/费玉清"},
+                                                    {"TALB", "七里香"},
+                                                    {"TRCK", "1"},
+                                                    {"TPOS", "1"},
+                                                    {"TDRC", "2004"}}));
+        QCOMPARE(second.cover, png_b);
+        QCOMPARE(second.cover_mime, std::string("image/png"));
+
+        const read_tag third = tag_of(folder + u"/晴天 (2).mp3"_qs);
+        QCOMPARE(listed(third.texts),
+                 listed(texts{
+                     {"TIT2", "晴天"}, {"TPE1", "周杰伦"}, {"TALB", "叶惠美"}, {"TDRC", "2003"}}));
+        QCOMPARE(third.cover, jpeg_a);
+        QCOMPARE(frame_ids(folder + u"/晴天 (2).mp3"_qs),
+                 (frames{"TIT2", "TPE1", "TALB", "TYER", "APIC"}));
+
+        for (const auto &[name, id] :
+             songs{{u"/晴天.mp3"_qs, "1"}, {u"/七里香.mp3"_qs, "2"}, {u"/晴天 (2).mp3"_qs, "3"}})
+            QCOMPARE(song_audio(folder + name), QByteArray::fromStdString(audio_for(id)));
+
+        std::vector<std::string> cover_targets;
+        for (const auto &request : images.requests())
+            cover_targets.push_back(request.target);
+        QCOMPARE(cover_targets,
+                 (std::vector<std::string>{"/a.jpg?param=500y500", "/b.png?param=500y500"}));
+
+        QCOMPARE(read_file(folder + u"/晴天.lrc"_qs),
+                 QByteArray("\xef\xbb\xbf"
+                            "[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n"
+                            "[00:05.50]从出生那年就飘着\n[00:05.50]floating since birth\n"));
+        QCOMPARE(read_file(folder + u"/晴天 (2).lrc"_qs),
+                 QByteArray("\xef\xbb\xbf[00:02.00]雨下整夜\n"));
+        QCOMPARE(lyric_ids(music), (std::vector<std::string>{lyric_target("1"), lyric_target("2"),
+                                                             lyric_target("3")}));
+    }
+
+    // A song looked up alone takes its tag from the song reply, in the newer shape, and keeps
+    // the whole name there while its file name is made safe.
+    void single_song_from_its_detail_reply()
+    {
+        tagged_world world;
+        auto &[here, music, resolver, images, app] = world;
+        music.server().Get(
+            "/api/song/detail/",
+            answer(json("{'code':200,'songs':[{'name':'晴天/Live','id':5,'ar':[{'name':'周杰伦'}],"
+                        "'al':{'name':'地表最强','picUrl':'") +
+                   world.image_origin() +
+                   json("/c.jpg'},'no':2,'cd':'1/2','publishTime':1476806400000}]}")));
+        music.server().Get("/api/song/lyric", answer(lyric_with_translation));
+        serve_audio(resolver);
+        images.server().Get("/c.jpg", answer(jpeg_a, "image/jpeg"));
+
+        app.start_with(app.song_entry(), u"5"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(listing(here.save_folder()),
+                 (QStringList{u"晴天_Live.lrc"_qs, u"晴天_Live.mp3"_qs}));
+        const read_tag tag = tag_of(here.save_folder() + u"/晴天_Live.mp3"_qs);
+        QCOMPARE(listed(tag.texts), listed(texts{{"TIT2", "晴天/Live"},
+                                                 {"TPE1", "周杰伦"},
+                                                 {"TALB", "地表最强"},
+                                                 {"TRCK", "2"},
+                                                 {"TPOS", "1/2"},
+                                                 {"TDRC", "2016"}}));
+        QCOMPARE(tag.cover, jpeg_a);
+        QCOMPARE(song_audio(here.save_folder() + u"/晴天_Live.mp3"_qs),
+                 QByteArray::fromStdString(audio_for("5")));
+        QCOMPARE(lyric_ids(music), std::vector<std::string>{lyric_target("5")});
+    }
+
+    // An image host that fails in any way leaves the songs without a cover, saved all the same,
+    // and is asked once for the album.
+    void cover_that_cannot_be_had_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("reachable");
+
+        QTest::newRow("an HTML page") << 200 << QByteArray("<html>not here</html>") << true;
+        QTest::newRow("a JPEG beside an error") << 404 << QByteArray("\xff\xd8\xff\xe0") << true;
+        QTest::newRow("a JPEG beyond 2 MiB")
+            << 200 << QByteArray("\xff\xd8\xff\xe0").append(QByteArray(2 * 1024 * 1024, 'x'))
+            << true;
+        QTest::newRow("unreachable") << 0 << QByteArray() << false;
+    }
+
+    void cover_that_cannot_be_had()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, reachable);
+
+        tagged_world world;
+        auto &[here, music, resolver, images, app] = world;
+        std::string origin = world.image_origin();
+        if (!reachable) {
+            // A port nothing listens on any more.
+            const auto gone = std::make_unique<fake_service>();
+            origin = gone->endpoint().origin();
+        }
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", "[" + track("晴天", 1, origin + "/a.jpg") + "," +
+                                              track("稻香", 2, origin + "/a.jpg") + "]")));
+        serve_audio(resolver);
+        images.server().Get("/a.jpg", [&](const httplib::Request &, httplib::Response &response) {
+            response.status = status;
+            response.set_content(body.toStdString(), status == 200 ? "image/jpeg" : "text/html");
+        });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QVERIFY(app.status()->toolTip().isEmpty());
+        for (const auto &[name, id] : songs{{u"/晴天.mp3"_qs, "1"}, {u"/稻香.mp3"_qs, "2"}}) {
+            const read_tag tag = tag_of(world.playlist_folder() + name);
+            QCOMPARE(tag.texts.at("TALB"), std::string("叶惠美"));
+            QVERIFY(tag.cover.empty());
+            QCOMPARE(song_audio(world.playlist_folder() + name),
+                     QByteArray::fromStdString(audio_for(id)));
+        }
+        QCOMPARE(images.requests().size(), std::size_t(reachable ? 1 : 0));
+    }
+
+    // After the music service refuses one lyric request, the run asks for no more lyrics; a
+    // lyric request that merely fails does not stop the next song's.
+    void lyrics_refused_or_failed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("lyric_requests");
+
+        QTest::newRow("HTTP 429") << 429 << QByteArray("{}") << 1;
+        QTest::newRow("HTTP 503") << 503 << QByteArray("") << 1;
+        QTest::newRow("code 406") << 200
+                                  << QByteArray::fromStdString(
+                                         json("{'code':406,'msg':'操作频繁'}"))
+                                  << 1;
+        QTest::newRow("code 405") << 200 << QByteArray::fromStdString(json("{'code':405}")) << 1;
+        QTest::newRow("a server error") << 500 << QByteArray("oops") << 3;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html></html>") << 3;
+        QTest::newRow("uncollected")
+            << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << 3;
+    }
+
+    void lyrics_refused_or_failed()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, lyric_requests);
+
+        tagged_world world;
+        auto &[here, music, resolver, images, app] = world;
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", json("[{'name':'晴天','id':1},{'name':'七里香','id':2},"
+                                               "{'name':'稻香','id':3}]"))));
+        music.server().Get("/api/song/lyric",
+                           [&](const httplib::Request &, httplib::Response &response) {
+                               response.status = status;
+                               response.set_content(body.toStdString(), "application/json");
+                           });
+        serve_audio(resolver);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(listing(world.playlist_folder()),
+                 (QStringList{u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(lyric_ids(music).size(), std::size_t(lyric_requests));
+        QCOMPARE(resolver.requests().size(), std::size_t{3});
+    }
+
+    // A second run of the playlist finds every song there: nothing is asked for but the lookup,
+    // neither audio nor cover nor lyrics, and the files stay as the first run left them.
+    void second_run_asks_for_nothing()
+    {
+        tagged_world world;
+        auto &[here, music, resolver, images, app] = world;
+        const std::string origin = world.image_origin();
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", "[" + track("晴天", 1, origin + "/a.jpg") + "," +
+                                              track("稻香", 2, origin + "/a.jpg") + "]")));
+        music.server().Get("/api/song/lyric", answer(lyric_with_translation));
+        serve_audio(resolver);
+        images.server().Get("/a.jpg", answer(jpeg_a, "image/jpeg"));
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        const QString folder = world.playlist_folder();
+        const QByteArray first_song = read_file(folder + u"/晴天.mp3"_qs);
+        const QByteArray first_lyrics = read_file(folder + u"/晴天.lrc"_qs);
+        const std::size_t music_before = music.requests().size();
+        QCOMPARE(images.requests().size(), std::size_t{1});
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(music.requests().size(), music_before + 1);
+        QCOMPARE(music.requests().back().path, std::string("/api/playlist/detail"));
+        QCOMPARE(resolver.requests().size(), std::size_t{2});
+        QCOMPARE(images.requests().size(), std::size_t{1});
+        QCOMPARE(read_file(folder + u"/晴天.mp3"_qs), first_song);
+        QCOMPARE(read_file(folder + u"/晴天.lrc"_qs), first_lyrics);
+    }
+};
+
+QTEST_MAIN(tags_test)
+#include "tags_test.moc"
