@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 #include <utility>
@@ -41,6 +42,9 @@ void bench_world::check_songs(const song_set &set, const QString &where) const
         const QString path = QDir(where).filePath(set.file_name(index));
         if (!audio.holds(path, set.id(index), set.song_bytes))
             throw std::runtime_error(path.toStdString() + " does not hold its song");
+        const QFileInfo lyrics(QDir(where).filePath(set.lyric_file_name(index)));
+        if (!lyrics.isFile() || lyrics.size() == 0)
+            throw std::runtime_error(path.toStdString() + " has no lyrics beside it");
     }
 }
 
