@@ -28,7 +28,7 @@ public:
     bench_services(const generated_audio &audio, const std::vector<song_set> &sets,
                    const std::vector<qint64> &single_songs, int tracks);
 
-    // The largest playlist of figure 5 (200,000 tracks, 72 MiB) is beyond a lookup's limit,
+    // The largest playlist of figure 5 (200,000 tracks, 75 MiB) is beyond a lookup's limit,
     // which is not what that figure measures. The image host is trusted through the same CA.
     services endpoints() const
     {
