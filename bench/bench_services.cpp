@@ -1,15 +1,20 @@
 #include "bench_services.h"
 
 #include "large_playlist.h"
-#include "settings.h"
 #include "support/replies.h"
 
 #include "downloading/service/service_query.h"
+#include "downloading/tags/cover_address.h"
+#include "downloading/tags/lyrics_reply.h"
 
 #include <openssl/ssl.h>
 
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 
 namespace {
@@ -23,6 +28,54 @@ std::chrono::nanoseconds time_to_send(std::uint64_t bytes, qint64 bytes_per_seco
         static_cast<double>(bytes) * 1e9 / static_cast<double>(bytes_per_second)));
 }
 
+// A cover as the service scales one to 500 by 500 pixels, 56 to 96 KiB: the start of a JPEG
+// with its JFIF header, bytes as dense as compressed picture data, and the end of the image.
+std::string cover_jpeg(std::uint64_t seed)
+{
+    using namespace std::string_view_literals;
+    const auto size = static_cast<std::size_t>((56 + seed % 5 * 10) * kib);
+    std::string bytes("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"sv);
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    std::uniform_int_distribution<int> byte(0, 255);
+    while (bytes.size() < size - 2)
+        bytes += static_cast<char>(byte(random));
+    return bytes + "\xff\xd9";
+}
+
+// A song's lyrics as the service keeps them, 1.5 to 1.8 KiB of reply: a credits line and lines
+// of Chinese, each with its English translation under the same time stamp.
+std::string lyric_reply(const std::string &song_id)
+{
+    const QString id = QString::fromStdString(song_id);
+    QString original = QStringLiteral("[00:00.00] 作词 : 词人 %1\n").arg(id);
+    QString translation;
+    for (int line = 1; line <= 18; ++line) {
+        const int hundredths = line * 731;
+        const QString stamp = QStringLiteral("[%1:%2.%3]")
+                                  .arg(hundredths / 6000, 2, 10, QChar(u'0'))
+                                  .arg(hundredths / 100 % 60, 2, 10, QChar(u'0'))
+                                  .arg(hundredths % 100, 2, 10, QChar(u'0'));
+        const QString number = QString::number(line);
+        original += QStringLiteral("%1第%2句，唱给第 %3 首歌\n").arg(stamp, number, id);
+        translation += QStringLiteral("%1Line %2, sung for song %3\n").arg(stamp, number, id);
+    }
+    return boost::json::serialize(boost::json::object{
+        {"code", 200},
+        {"lrc", boost::json::object{{"version", 7}, {"lyric", original.toStdString()}}},
+        {"tlyric", boost::json::object{{"version", 2}, {"lyric", translation.toStdString()}}},
+    });
+}
+
+// Served in pieces from the one copy, so the service adds no copy of its own to a run.
+void send_from(const std::string &body, const char *type, httplib::Response &response)
+{
+    response.set_content_provider(body.size(), type,
+                                  [&body](size_t offset, size_t length, httplib::DataSink &sink) {
+                                      const std::size_t piece = std::min<size_t>(length, mib);
+                                      return sink.write(body.data() + offset, piece);
+                                  });
+}
+
 } // namespace
 
 std::uint64_t single_song_id(qint64 bytes)
@@ -34,15 +87,20 @@ bench_services::bench_services(const generated_audio &audio, const std::vector<s
                                const std::vector<qint64> &single_songs, int tracks)
 {
     for (const song_set &set : sets) {
-        playlists.emplace(set.playlist.toStdString(), set.reply());
+        playlists.emplace(set.playlist.toStdString(), set.reply(images.endpoint().origin()));
         for (int index = 0; index < set.songs; ++index)
             audio_sizes.emplace(std::to_string(set.id(index)), set.song_bytes);
+        for (int album = 0; album < set.albums(); ++album)
+            covers.emplace(set.cover_path(album),
+                           cover_jpeg(set.first_id + static_cast<std::uint64_t>(album)));
     }
     for (const qint64 bytes : single_songs)
         audio_sizes.emplace(std::to_string(single_song_id(bytes)), bytes);
     for (const int count : {tracks, 2 * tracks})
         playlists.emplace(large_playlist_id(count).toStdString(), large_playlist(count));
     serve_playlists();
+    serve_lyrics();
+    serve_covers();
     serve_audio(audio);
 }
 
@@ -52,12 +110,31 @@ QString bench_services::audio_url(std::uint64_t song) const
                                   resolver_query(std::to_string(song)));
 }
 
+QString bench_services::cover_url(const song_set &set, int album) const
+{
+    return QString::fromStdString(
+        cover_address(images.endpoint().origin() + set.cover_path(album)).value());
+}
+
+QString bench_services::lyric_url(std::uint64_t song) const
+{
+    return QString::fromStdString(music.endpoint().origin() + lyric_query(std::to_string(song)));
+}
+
+std::size_t bench_services::lyric_requests() const
+{
+    const std::vector<fake_service::seen> seen = music.requests();
+    return static_cast<std::size_t>(
+        std::count_if(seen.begin(), seen.end(), [](const fake_service::seen &request) {
+            return request.path == "/api/song/lyric";
+        }));
+}
+
 long bench_services::resolver_handshakes()
 {
     return SSL_CTX_sess_accept_good(resolver.server().ssl_context());
 }
 
-// Served in pieces from the one copy, so the service adds no copy of its own to a run.
 void bench_services::serve_playlists()
 {
     music.server().Get("/api/playlist/detail",
@@ -67,15 +144,36 @@ void bench_services::serve_playlists()
                                response.status = 404;
                                return;
                            }
-                           const std::string &body = found->second;
-                           response.set_content_provider(
-                               body.size(), "application/json;charset=UTF-8",
-                               [&body](size_t offset, size_t length, httplib::DataSink &sink) {
-                                   const std::size_t piece = std::min<size_t>(length, mib);
-                                   return sink.write(body.data() + offset, piece);
-                               });
+                           send_from(found->second, "application/json;charset=UTF-8", response);
                        });
     music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"big song"}]})"));
+}
+
+// Every song the resolver serves has lyrics, made as they are asked for.
+void bench_services::serve_lyrics()
+{
+    music.server().Get("/api/song/lyric",
+                       [this](const httplib::Request &request, httplib::Response &response) {
+                           const std::string id = request.get_param_value("id");
+                           if (!audio_sizes.contains(id)) {
+                               response.status = 404;
+                               return;
+                           }
+                           response.set_content(lyric_reply(id), "application/json;charset=UTF-8");
+                       });
+}
+
+void bench_services::serve_covers()
+{
+    images.server().Get(R"(/cover/.+)",
+                        [this](const httplib::Request &request, httplib::Response &response) {
+                            const auto found = covers.find(request.path);
+                            if (found == covers.end()) {
+                                response.status = 404;
+                                return;
+                            }
+                            send_from(found->second, "image/jpeg", response);
+                        });
 }
 
 void bench_services::serve_audio(const generated_audio &audio)

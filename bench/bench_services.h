@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generated_audio.h"
+#include "settings.h"
 #include "song_set.h"
 #include "support/fake_service.h"
 
@@ -16,23 +17,33 @@
 // single song "big song".
 std::uint64_t single_song_id(qint64 bytes);
 
-// The two fake services with everything the figures ask of them, made before the first request.
+// The most an album's cover, in the song's tag, and the song's lyrics beside it add to what a
+// run writes for one song.
+constexpr qint64 most_added_per_song = 128 * kib;
+
+// The three fake services, the music service, the resolver and the image host of the albums'
+// covers, with everything the figures ask of them, made before the first request.
 class bench_services {
 public:
     bench_services(const generated_audio &audio, const std::vector<song_set> &sets,
                    const std::vector<qint64> &single_songs, int tracks);
 
-    // The largest playlist of figure 5 (200,000 tracks, 72 MiB) is beyond a lookup's limit,
-    // which is not what that figure measures.
+    // The largest playlist of figure 5 (200,000 tracks, 75 MiB) is beyond a lookup's limit,
+    // which is not what that figure measures. The image host is trusted through the same CA.
     services endpoints() const
     {
         services s = test_services(music, resolver);
         s.max_lookup_size = qint64{1} << 30;
         return s;
     }
+    // The addresses a run asks for, as the program forms them.
     QString audio_url(std::uint64_t song) const;
+    QString cover_url(const song_set &set, int album) const;
+    QString lyric_url(std::uint64_t song) const;
     const std::string &playlist(const QString &id) const { return playlists.at(id.toStdString()); }
     std::size_t resolver_requests() const { return resolver.requests().size(); }
+    std::size_t cover_requests() const { return images.requests().size(); }
+    std::size_t lyric_requests() const;
     // TLS handshakes the resolver completed, as OpenSSL counts them.
     long resolver_handshakes();
 
@@ -42,11 +53,15 @@ public:
 
 private:
     void serve_playlists();
+    void serve_lyrics();
+    void serve_covers();
     void serve_audio(const generated_audio &audio);
 
     std::map<std::string, std::string> playlists;
+    std::map<std::string, std::string> covers; // by path
     std::map<std::string, qint64> audio_sizes;
     std::atomic<qint64> rate{0};
     fake_service music;
     fake_service resolver;
+    fake_service images;
 };

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 #include <utility>
@@ -41,6 +42,9 @@ void bench_world::check_songs(const song_set &set, const QString &where) const
         const QString path = QDir(where).filePath(set.file_name(index));
         if (!audio.holds(path, set.id(index), set.song_bytes))
             throw std::runtime_error(path.toStdString() + " does not hold its song");
+        const QFileInfo lyrics(QDir(where).filePath(set.lyric_file_name(index)));
+        if (!lyrics.isFile() || lyrics.size() == 0)
+            throw std::runtime_error(path.toStdString() + " has no lyrics beside it");
     }
 }
 
@@ -52,11 +56,18 @@ double bench_world::curl_run(const song_set &set, const QString &into) const
     if (!config_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw std::runtime_error("cannot write " + config_path.toStdString());
     QStringList synced;
+    const auto fetch = [&](const QString &url, const QString &file) {
+        config_file.write(
+            QStringLiteral("url = \"%1\"\noutput = \"%2\"\n").arg(url, file).toUtf8());
+        synced << file;
+    };
+    // In the program's order: an album's cover before its first song, a song's lyrics after it.
     for (int index = 0; index < set.songs; ++index) {
-        synced << set.file_name(index);
-        config_file.write(QStringLiteral("url = \"%1\"\noutput = \"%2\"\n")
-                              .arg(service.audio_url(set.id(index)), synced.back())
-                              .toUtf8());
+        const int album = set.album(index);
+        if (set.starts_album(index))
+            fetch(service.cover_url(set, album), QStringLiteral("cover %1.jpg").arg(album + 1));
+        fetch(service.audio_url(set.id(index)), set.file_name(index));
+        fetch(service.lyric_url(set.id(index)), set.lyric_file_name(index));
     }
     synced << QStringLiteral(".");
     config_file.close();

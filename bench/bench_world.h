@@ -15,9 +15,10 @@ struct bench_world {
 
     QString folder(const QString &name) const;
 
-    // Throws unless every song of the set lies whole in the folder.
+    // Throws unless every song of the set lies whole in the folder, its lyrics beside it.
     void check_songs(const song_set &set, const QString &where) const;
-    // curl fetching every song of the set over one connection into its file in the folder,
+    // curl fetching what a run of the set fetches, every song, its album's cover once and its
+    // lyrics, over one connection to each service, each into a file of its own in the folder;
     // then each file and the folder synced to disk: the durability the program gives its songs.
     // The seconds it took.
     double curl_run(const song_set &set, const QString &into) const;

@@ -7,7 +7,9 @@
 #include <string_view>
 
 // Song audio made on the fly: byte p of song s is block[(p + s * shift) % block size]. Songs
-// differ, a chunk out of place shows, and no song is ever held whole in memory.
+// differ, a chunk out of place shows, and no song is ever held whole in memory. The block holds
+// no "ID3" and no "TAG", so that no song, whatever its size, begins with an ID3v2 tag or ends
+// with an ID3v1 tag, which the program would leave out of the file.
 class generated_audio {
 public:
     generated_audio();
@@ -16,7 +18,8 @@ public:
     // max_piece and at most length).
     std::string_view piece(std::uint64_t song, std::uint64_t offset, std::uint64_t length) const;
 
-    // Whether the file holds exactly the song's first size bytes.
+    // Whether the file holds exactly the song's first size bytes after its leading ID3v2 tag,
+    // if it has one: the program's own tag stands before the audio, curl's files have none.
     bool holds(const QString &path, std::uint64_t song, qint64 size) const;
 
 private:

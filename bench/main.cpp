@@ -80,7 +80,8 @@ void check_room(const QString &folder, const settings &config)
 {
     // Two runs' songs lie on disk at once (the kept run and the next), or one single song.
     const qint64 needed =
-        std::max({2 * config.song_bytes * config.songs, 2 * config.small_bytes * config.small_songs,
+        std::max({2 * (config.song_bytes + most_added_per_song) * config.songs,
+                  2 * (config.small_bytes + most_added_per_song) * config.small_songs,
                   config.mid_bytes, config.big_bytes, config.live_bytes}) +
         64 * mib;
     const qint64 available = QStorageInfo(folder).bytesAvailable();

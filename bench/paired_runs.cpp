@@ -19,9 +19,14 @@ void program_run(bench_world &world, const song_set &set, const QString &root, p
 {
     enter(world.app, root);
     ::sync();
-    const long handshakes_before = world.service.resolver_handshakes();
+    bench_services &service = world.service;
+    const long handshakes_before = service.resolver_handshakes();
+    const std::size_t covers_before = service.cover_requests();
+    const std::size_t lyrics_before = service.lyric_requests();
     runs.program.push_back(timed_run(world.app, world.app.playlist_entry(), set.playlist));
-    runs.handshakes.push_back(world.service.resolver_handshakes() - handshakes_before);
+    runs.handshakes.push_back(service.resolver_handshakes() - handshakes_before);
+    runs.covers.push_back(service.cover_requests() - covers_before);
+    runs.lyrics.push_back(service.lyric_requests() - lyrics_before);
     world.check_songs(set, set.folder_in(root));
     if (!runs.kept_run.isEmpty())
         remove_folder(runs.kept_run);
@@ -53,8 +58,11 @@ paired_runs compare_with_curl(bench_world &world, const song_set &set, const QSt
             curl_run(world, set, curl_root, runs);
             program_run(world, set, program_root, runs);
         }
-        note(QStringLiteral("%1: program %2 s, curl + sync %3 s")
-                 .arg(name, fixed(runs.program.back(), 3), fixed(runs.curl.back(), 3)));
+        note(QStringLiteral("%1: program %2 s (%3 covers, %4 lyrics), curl + sync %5 s")
+                 .arg(name, fixed(runs.program.back(), 3))
+                 .arg(runs.covers.back())
+                 .arg(runs.lyrics.back())
+                 .arg(fixed(runs.curl.back(), 3)));
     }
     return runs;
 }

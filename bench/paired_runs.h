@@ -11,8 +11,10 @@
 struct paired_runs {
     std::vector<double> program;
     std::vector<double> curl;
-    std::vector<long> handshakes; // TLS connections the resolver accepted in each program run
-    QString kept_run;             // where the last program run was started, its songs still there
+    std::vector<long> handshakes;    // TLS connections the resolver accepted in each program run
+    std::vector<std::size_t> covers; // requests the image host saw in each program run
+    std::vector<std::size_t> lyrics; // lyric requests of each program run
+    QString kept_run; // where the last program run was started, its songs still there
 
     // The median over the pairs of the program's time over curl's.
     double ratio() const;

@@ -4,6 +4,11 @@
 
 #include <QDir>
 
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+
 namespace {
 
 QString song_name(int index, int songs)
@@ -19,16 +24,42 @@ QString song_set::file_name(int index) const
     return song_name(index, songs) + QStringLiteral(".mp3");
 }
 
-std::string song_set::reply() const
+QString song_set::lyric_file_name(int index) const
 {
-    std::string tracks = "[";
+    return song_name(index, songs) + QStringLiteral(".lrc");
+}
+
+std::string song_set::cover_path(int album) const
+{
+    return "/cover/" + playlist.toStdString() + '/' + std::to_string(album + 1) + ".jpg";
+}
+
+std::string song_set::reply(const std::string &image_origin) const
+{
+    boost::json::array tracks;
     for (int index = 0; index < songs; ++index) {
-        if (index > 0)
-            tracks += ',';
-        tracks += R"({"name":")" + song_name(index, songs).toStdString() + R"(","id":)" +
-                  std::to_string(id(index)) + '}';
+        const std::string album_key =
+            playlist.toStdString() + '-' + std::to_string(album(index) + 1);
+        // Every third song has a guest beside the album's own singer.
+        boost::json::array artists{boost::json::object{{"name", "歌手 " + album_key}}};
+        if (index % 3 == 2)
+            artists.push_back(boost::json::object{{"name", "嘉宾 " + std::to_string(id(index))}});
+        constexpr std::int64_t day_ms = 86'400'000;
+        tracks.push_back(boost::json::object{
+            {"name", song_name(index, songs).toStdString()},
+            {"id", id(index)},
+            {"no", index % album_songs + 1},
+            {"disc", "1"},
+            {"artists", std::move(artists)},
+            {"album",
+             boost::json::object{
+                 {"name", "专辑 " + album_key},
+                 {"picUrl", image_origin + cover_path(album(index))},
+                 {"publishTime", 1'500'000'000'000 + album(index) * day_ms},
+             }},
+        });
     }
-    return playlist_reply(playlist.toStdString(), tracks + ']');
+    return playlist_reply(playlist.toStdString(), boost::json::serialize(tracks));
 }
 
 QString song_set::folder_in(const QString &root) const

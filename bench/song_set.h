@@ -7,16 +7,27 @@
 
 // A playlist of songs of one size, its creator named like the playlist (digits, as IDs are):
 // the ids the resolver serves them under, the music service's answer and where a run saves them.
+// Its tracks carry what a song's tag is made of, in albums of album_songs songs, each album with
+// a cover of its own on the image host.
 struct song_set {
+    static constexpr int album_songs = 10;
+
     QString playlist;
     std::uint64_t first_id = 1; // the others follow it
     int songs = 0;
     qint64 song_bytes = 0;
 
     std::uint64_t id(int index) const { return first_id + static_cast<std::uint64_t>(index); }
-    // "song 0001.mp3", as wide as the count needs.
+    int album(int index) const { return index / album_songs; }
+    int albums() const { return (songs + album_songs - 1) / album_songs; }
+    // The first song of the album, the one a run fetches its cover for.
+    bool starts_album(int index) const { return index % album_songs == 0; }
+    // "song 0001.mp3", as wide as the count needs; its lyrics "song 0001.lrc".
     QString file_name(int index) const;
-    std::string reply() const;
+    QString lyric_file_name(int index) const;
+    // The album's picUrl on the image host, "/cover/101/1.jpg" after its origin.
+    std::string cover_path(int album) const;
+    std::string reply(const std::string &image_origin) const;
     // The folder a run started in root saves the songs in.
     QString folder_in(const QString &root) const;
 };
