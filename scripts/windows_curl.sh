@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
+source scripts/debian_source.sh
 
 build="${1:-build}"
 mkdir -p "$build"
@@ -42,50 +43,12 @@ fi
 install_missing g++-mingw-w64-x86-64-posix libz-mingw-w64-dev cmake ninja-build dpkg-dev \
     debian-archive-keyring
 
-# The source comes through apt with a configuration of its own in the build tree: the system's
-# sources, lists and caches stay as they are, and the hooks that refresh them after an update
-# are not run.
-apt="$out/curl-apt"
-mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-cat >"$apt/sources.list" <<EOF
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
-EOF
-printf '#clear APT::Update::Post-Invoke-Success;\n#clear APT::Update::Post-Invoke;\n' \
-    >"$apt/apt.conf"
-apt_options=(
-    -c "$apt/apt.conf"
-    -o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
-    # As root, apt downloads as _apt, who may not write into the build tree; it would fall back
-    # to root anyway, with a warning.
-    -o APT::Sandbox::User=root
-)
-apt-get "${apt_options[@]}" -qq update
-offered="$(apt-cache "${apt_options[@]}" showsrc "$package" | sed -n 's/^Version: //p')"
-if ! grep -qxF "$version" <<<"$offered"; then
-    echo "windows_curl: Debian's archive has no source of $package $version, the version of" \
-        "the installed libcurl4-openssl-dev; it has ${offered//$'\n'/ } (apt-get install" \
-        "--only-upgrade libcurl4-openssl-dev brings that package to its newest)" >&2
-    exit 1
-fi
-
-# quiet COMMAND...: runs it with its output kept in a log, shown only when it fails.
 log="$out/curl.log"
-quiet() {
-    "$@" >"$log" 2>&1 || { tail -n 60 "$log" >&2; return 1; }
-}
-
-rm -rf "$prefix" "$out/curl-src" "$out/curl-build"
-mkdir -p "$out/curl-src"
-(cd "$out/curl-src" && quiet apt-get "${apt_options[@]}" source --only-source "$package=$version")
-upstream="${version#*:}"
-src="$out/curl-src/$package-${upstream%-*}"
+rm -rf "$prefix" "$out/curl-build"
+debian_source libcurl4-openssl-dev "$out/curl-src"
 
 # Only the library is built, on two cores: the first run of CI waits for it.
-quiet cmake -S "$src" -B "$out/curl-build" -G Ninja --toolchain "$toolchain" \
+quiet cmake -S "$source_tree" -B "$out/curl-build" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${settings[@]}"
 quiet cmake --build "$out/curl-build" -j2
 quiet cmake --install "$out/curl-build"
