@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows code, cross-compiled with MinGW-w64 and run under Wine: the song file layer, the
-# Linux suite's safe names created on a Windows file system, the GUI program's stderr lines on
-# the console it was started from, libcurl for Windows against HTTPS servers on the Linux side,
-# and the program's window end to end against fake music services there, on a virtual X
-# display. Argument: the Linux build folder (default build); the Windows programs, their libcurl
-# and a scratch Wine prefix go inside it.
+# Linux suite's safe names created on a Windows file system, the engine's and the tags' unit
+# tests, the GUI program's stderr lines on the console it was started from, libcurl for Windows
+# against HTTPS servers on the Linux side, and the program's window end to end against fake
+# music services there, on a virtual X display. Argument: the Linux build folder (default
+# build); the Windows programs, their libraries and a scratch Wine prefix go inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
@@ -39,11 +39,12 @@ fi
 
 out="$build/windows"
 mkdir -p "$out"
-# Alone, as it builds on both cores; made once per curl version.
+# Each alone, as it builds on both cores; made once per version.
 step "libcurl for Windows" bash scripts/windows_curl.sh "$build"
+step "TagLib for Windows" bash scripts/windows_taglib.sh "$build"
 curl="$out/curl"
-# The program and its end-to-end test, on that libcurl.
-if [[ -f "$curl/built-from" ]]; then
+# The program, its end-to-end test and the tags' tests, on those libraries.
+if [[ -f "$curl/built-from" && -f "$out/taglib/built-from" ]]; then
     step "Windows program" bash scripts/windows_build.sh "$build"
 fi
 program="$out/program"
@@ -141,6 +142,15 @@ step "song file layer" "$wine" "$out/win32_song_file_test.exe"
 step "safe names on a Windows file system" "$wine" "$out/windows_names_test.exe" "Z:$names"
 for unit in "${unit_tests[@]}"; do
     step "$unit" "$wine" "$out/unit/$unit.exe"
+done
+# The tags' tests, every one of the Linux suite, built with the program.
+for source in tests/tags/*_test.cpp; do
+    unit="$(basename "$source" .cpp)"
+    if [[ -f "$program/tests/windows/tags/$unit.exe" ]]; then
+        step "$unit" "$wine" "$program/tests/windows/tags/$unit.exe"
+    else
+        failed+=("$unit: not built")
+    fi
 done
 # The console test reads its own console's screen, and Wine gives a program a console only on
 # a terminal: script(1) provides one. Its cursor moves stand for spaces; the rest is dropped.
