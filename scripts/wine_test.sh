@@ -102,7 +102,9 @@ mkdir -p "$out/boost"
 ln -sfn /usr/include/boost "$out/boost/boost"
 unit_text=(downloading/text/utf8.cpp downloading/text/utf16.cpp downloading/text/grapheme.cpp)
 unit_names=(downloading/disk/path_safe_name.cpp "${unit_text[@]}")
-unit_replies=(downloading/service/reply_reading.cpp downloading/service/json_library.cpp)
+# The replies' tracks carry their tags' details.
+unit_replies=(downloading/service/reply_reading.cpp downloading/service/json_library.cpp
+    downloading/tags/song_tags.cpp downloading/tags/cover_address.cpp)
 # Each program and the engine sources it needs; Linux links them all as melvoran_core.
 unit_tests=(utf8_test utf16_test path_safe_name_test typed_id_test song_file_names_test
     song_list_test song_failure_test playlist_track_ids_test song_file_test)
