@@ -44,10 +44,11 @@ inline const std::vector<fake_track> &fake_songs()
 }
 
 // The audio of a song: bytes particular to its id, NULs, CR LF and bytes text would mangle
-// included, longer than a TLS record so that it arrives in several.
+// included, longer than a TLS record so that it arrives in several. It begins as an MPEG frame
+// does, not as a tag the program would drop.
 inline std::string fake_audio(std::string_view id)
 {
-    std::string bytes = "ID3\x03";
+    std::string bytes = "\xff\xfb\x90";
     bytes += '\0';
     bytes += "audio of ";
     bytes += id;

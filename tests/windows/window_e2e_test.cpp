@@ -94,13 +94,25 @@ std::string shown_names(const std::map<std::wstring, std::string> &files)
     return shown_list(names);
 }
 
+// A song file's bytes after the ID3v2 tag every saved song begins with: its audio.
+std::string audio_of(const std::string &song)
+{
+    if (song.size() < 10 || !song.starts_with("ID3"))
+        return song;
+    std::size_t size = 0; // syncsafe: seven bits a byte
+    for (std::size_t at = 6; at < 10; ++at)
+        size = (size << 7) | (static_cast<unsigned char>(song[at]) & 0x7fU);
+    return song.substr(std::min(song.size(), 10 + size));
+}
+
 void check_saved(const std::map<std::wstring, std::string> &files, const std::wstring &name,
                  const std::string &id)
 {
     CAPTURE(shown(name));
     const auto found = files.find(name);
     REQUIRE_MESSAGE(found != files.end(), "saved: " << shown_names(files));
-    const bool same = found->second == fake_audio(id); // 40 kB either side: not shown
+    CHECK(found->second.starts_with("ID3\x03"));
+    const bool same = audio_of(found->second) == fake_audio(id); // 40 kB either side: not shown
     CHECK(same);
 }
 
