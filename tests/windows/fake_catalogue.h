@@ -24,12 +24,16 @@ struct fake_playlist {
 inline const std::string trickling_song_id = "9999";
 // The resolver has no audio for this id: it answers 404.
 inline const std::string missing_audio_id = "4040";
+// The service tells all a tag holds of this song, its album's picture on the image host, and
+// its lyrics with their translation; of the others it tells only their names.
+inline const std::string tagged_song_id = "2004";
 
 inline const std::vector<fake_playlist> &fake_playlists()
 {
     static const std::vector<fake_playlist> playlists{
         {"1001", "测试者", {{"2001", "晴天"}, {"2002", "🎵夜曲"}, {"2003", "Plain Song"}}},
         {"1002", "测试者", {{"2001", "晴天"}, {missing_audio_id, "缺失的歌"}}},
+        {"1003", "测试者", {{tagged_song_id, "晴天/Live"}}},
     };
     return playlists;
 }
@@ -62,4 +66,14 @@ inline std::string fake_audio(std::string_view id)
         bytes += static_cast<char>(state >> 23);
     }
     return bytes;
+}
+
+// The album picture the image host serves: a JPEG's first bytes, then bytes of its own, NULs
+// included.
+inline std::string fake_cover()
+{
+    std::string bytes("\xff\xd8\xff\xe0\0\x10JFIF\0", 11);
+    for (int i = 0; i < 2000; ++i)
+        bytes += static_cast<char>(i * 7);
+    return bytes + "\xff\xd9";
 }

@@ -1,8 +1,9 @@
 // The fake music services of the Windows window's end-to-end test, on 127.0.0.1 at ports the OS
-// picks: the music service's web API, the audio resolver, and the music service again behind a
-// certificate of a CA no one trusts. Argument: the folder of make_test_certs.sh. Once all listen
-// it prints their ports on one line, as "music=PORT resolver=PORT rogue=PORT", and it serves
-// until its standard input closes, so that it ends with the step that started it.
+// picks: the music service's web API, the audio resolver, the music service again behind a
+// certificate of a CA no one trusts, and the image host of album pictures. Argument: the folder
+// of make_test_certs.sh. Once all listen it prints their ports on one line, as
+// "music=PORT resolver=PORT rogue=PORT images=PORT", and it serves until its standard input
+// closes, so that it ends with the step that started it.
 
 #include "fake_catalogue.h"
 
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,10 +29,26 @@ namespace {
 using namespace std::chrono_literals;
 
 std::atomic<bool> stopping{false};
+// Set before the music service starts: album pictures' addresses name it.
+int images_port = -1;
+
+std::mutex image_requests_mutex;
+std::string image_requests; // one line per picture asked for, its path and query
 
 void answer_json(httplib::Response &reply, const std::string &body)
 {
     reply.set_content(body, "application/json;charset=UTF-8");
+}
+
+// All a tag holds, in the older shape of the playlist reply; nothing for the other songs.
+std::string tag_fields(const fake_track &track)
+{
+    if (track.id != tagged_song_id)
+        return {};
+    return R"(,"artists":[{"name":"周杰伦"},{"name":"费玉清"}],"album":{"name":"叶惠美",)"
+           R"("picUrl":"https://localhost:)" +
+           std::to_string(images_port) +
+           R"(/cover.jpg","publishTime":1059580800000},"no":3,"disc":"1")";
 }
 
 std::string tracks_json(const std::vector<fake_track> &tracks)
@@ -38,7 +56,7 @@ std::string tracks_json(const std::vector<fake_track> &tracks)
     std::string json = "[";
     for (const fake_track &track : tracks)
         json += (json.size() > 1 ? "," : "") + std::string(R"({"name":")") + track.name +
-                R"(","id":)" + track.id + "}";
+                R"(","id":)" + track.id + tag_fields(track) + "}";
     return json + "]";
 }
 
@@ -63,6 +81,16 @@ void serve_music(httplib::SSLServer &http)
             if (song.id == id && asked_as_array)
                 return answer_json(reply, R"({"code":200,"songs":)" + tracks_json({song}) + "}");
         answer_json(reply, R"({"code":404})");
+    });
+    http.Get("/api/song/lyric", [](const httplib::Request &request, httplib::Response &reply) {
+        // The latest version of the lyrics and of their translation, as the program asks.
+        const bool latest = request.get_param_value("lv") == "-1" &&
+                            request.get_param_value("kv") == "-1" &&
+                            request.get_param_value("tv") == "-1";
+        if (latest && request.get_param_value("id") == tagged_song_id)
+            return answer_json(reply, R"({"code":200,"lrc":{"lyric":"[00:01.00]故事的小黄花\n"},)"
+                                      R"("tlyric":{"lyric":"[00:01.00]little yellow flower\n"}})");
+        answer_json(reply, R"({"code":200,"nolyric":true})");
     });
 }
 
@@ -108,6 +136,26 @@ void serve_audio(httplib::SSLServer &http)
     });
 }
 
+// The album picture at the size the program asks for, and what was asked of it.
+void serve_images(httplib::SSLServer &http)
+{
+    http.Get("/cover.jpg", [](const httplib::Request &request, httplib::Response &reply) {
+        {
+            const std::lock_guard lock(image_requests_mutex);
+            image_requests += request.target + "\n";
+        }
+        if (request.get_param_value("param") != "500y500") {
+            reply.status = 404;
+            return;
+        }
+        reply.set_content(fake_cover(), "image/jpeg");
+    });
+    http.Get("/requests", [](const httplib::Request &, httplib::Response &reply) {
+        const std::lock_guard lock(image_requests_mutex);
+        reply.set_content(image_requests, "text/plain");
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,14 +169,18 @@ int main(int argc, char **argv)
         int music = -1;
         int resolver = -1;
         int rogue = -1;
+        int images = -1;
         std::vector<std::unique_ptr<running_server>> servers;
+        servers.push_back(
+            std::make_unique<running_server>(certs + "/server", serve_images, images));
+        images_port = images;
         servers.push_back(std::make_unique<running_server>(certs + "/server", serve_music, music));
         servers.push_back(
             std::make_unique<running_server>(certs + "/server", serve_audio, resolver));
         servers.push_back(
             std::make_unique<running_server>(certs + "/rogue_server", serve_music, rogue));
         std::cout << "music=" << music << " resolver=" << resolver << " rogue=" << rogue
-                  << std::endl;
+                  << " images=" << images << std::endl;
         std::cin.ignore(std::numeric_limits<std::streamsize>::max());
         stopping = true;
     } catch (const std::exception &error) {

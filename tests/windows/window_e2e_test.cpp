@@ -2,7 +2,7 @@
 // talking HTTPS to the fake services of fake_music_services.cpp on the Linux side, driven
 // through the window's own messages as a user's typing, clicks and keys reach it. Run under
 // Wine, on a display, with the test CA and the services' ports, then any doctest options:
-//   window_e2e_test.exe ca=Z:\...\ca.pem music=PORT resolver=PORT rogue=PORT
+//   window_e2e_test.exe ca=Z:\...\ca.pem music=PORT resolver=PORT rogue=PORT images=PORT
 
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
@@ -13,6 +13,12 @@
 #include "tests/windows/scratch_folder.h"
 
 #include "downloading/disk/win32_file_error.h"
+#include "downloading/net/http_client.h"
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
 
 #include <algorithm>
 #include <array>
@@ -116,6 +122,15 @@ void check_saved(const std::map<std::wstring, std::string> &files, const std::ws
     CHECK(same);
 }
 
+// What the image host was asked for, a line each.
+std::string image_requests()
+{
+    http_client client({}, given("ca"), std::chrono::seconds(10), std::chrono::seconds(10),
+                       1 << 20);
+    return client.get("https://localhost:" + given("images") + "/requests", redirects::https_only)
+        .body;
+}
+
 } // namespace
 
 TEST_CASE("a playlist is saved whole, counted in the button, its bar drawn to the end")
@@ -148,6 +163,63 @@ TEST_CASE("a playlist is saved whole, counted in the button, its bar drawn to th
     const canvas_colours painted = window.canvas_ends();
     CHECK(painted.left == green);
     CHECK(painted.right == green);
+}
+
+TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a player would")
+{
+    driven_window window(fake_services());
+    window.type(playlist_id_entry, L"1003");
+    window.click();
+    window.loop_until([&] { return window.text(song_name_entry) == done_text; });
+
+    const std::wstring folder = window.save_folder() + L"\\测试者";
+    const std::map<std::wstring, std::string> files = files_in(folder);
+    CHECK_MESSAGE(files.size() == 2, shown_names(files));
+    // The name is cut before its "/", the title is not.
+    check_saved(files, L"晴天.mp3", tagged_song_id);
+
+    // TagLib for Windows, opening the file by its wide name.
+    TagLib::MPEG::File song((folder + L"\\晴天.mp3").c_str(), false);
+    REQUIRE(song.isValid());
+    REQUIRE(song.hasID3v2Tag());
+    const TagLib::ID3v2::Tag &tag = *song.ID3v2Tag();
+    CHECK(tag.header()->majorVersion() == 3);
+    struct row {
+        std::string id;
+        std::string text;
+    };
+    const std::array<row, 6> rows{{
+        {"TIT2", "晴天/Live"},
+        {"TPE1", "周杰伦/费玉清"},
+        {"TALB", "叶惠美"},
+        {"TRCK", "3"},
+        {"TPOS", "1"},
+        {"TDRC", "2003"}, // the year's TYER, as TagLib reads it
+    }};
+    for (const row &r : rows) {
+        CAPTURE(r.id);
+        const TagLib::ID3v2::FrameList frames = tag.frameList(r.id.c_str());
+        REQUIRE(frames.size() == 1);
+        const auto *text =
+            dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(frames.front());
+        REQUIRE(text);
+        CHECK(text->textEncoding() == TagLib::String::UTF16);
+        CHECK(text->toString().to8Bit(true) == r.text);
+    }
+    const TagLib::ID3v2::FrameList pictures = tag.frameList("APIC");
+    REQUIRE(pictures.size() == 1);
+    const auto *cover = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(pictures.front());
+    REQUIRE(cover);
+    CHECK(cover->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    CHECK(cover->mimeType() == "image/jpeg");
+    const TagLib::ByteVector picture = cover->picture();
+    CHECK(std::string(picture.data(), picture.size()) == fake_cover());
+    CHECK(image_requests() == "/cover.jpg?param=500y500\n");
+
+    // UTF-8 with a byte order mark, each translated line after the original of its time.
+    const auto lyrics = files.find(L"晴天.lrc");
+    REQUIRE_MESSAGE(lyrics != files.end(), shown_names(files));
+    CHECK(lyrics->second == "\xef\xbb\xbf[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n");
 }
 
 TEST_CASE("a single song is saved under its Chinese name, started by Return in its entry")
@@ -358,10 +430,10 @@ TEST_CASE("the window's grid follows its size and its DPI")
 int main(int argc, char **argv)
 {
     std::vector<char *> for_doctest = take_given(argc, argv);
-    for (const char *name : {"ca", "music", "resolver", "rogue"})
+    for (const char *name : {"ca", "music", "resolver", "rogue", "images"})
         if (!has_given(name)) {
             std::fprintf(stderr,
-                         "usage: %s ca=FILE music=PORT resolver=PORT rogue=PORT "
+                         "usage: %s ca=FILE music=PORT resolver=PORT rogue=PORT images=PORT "
                          "[doctest options]\n",
                          argv[0]);
             return 2;
