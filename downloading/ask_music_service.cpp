@@ -39,18 +39,15 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
                                       reply.status);
 
         // Asked to wait by the HTTP status, or by the service's own code in a JSON reply.
-        std::string asked;
+        std::optional<std::string> asked = status_asking_to_wait(reply.status);
         std::optional<std::int64_t> code;
         boost::json::value document;
-        if (reply.status == 429 || reply.status == 503) {
-            asked = "HTTP status " + std::to_string(reply.status);
-        } else {
+        if (!asked) {
             document = parse_json_reply(reply.body);
             code = read_service_code(document);
-            if (code && (*code == 405 || *code == 406))
-                asked = "code " + std::to_string(*code);
+            asked = code_asking_to_wait(code);
         }
-        if (asked.empty()) {
+        if (!asked) {
             // 404 is the service's word for an ID it does not know: the lookups say so.
             if (code && *code != 200 && *code != 404) {
                 std::string what = "the music service refused GET " + address;
@@ -61,7 +58,7 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
         }
 
         if (refused >= endpoints.refusal_waits.size()) {
-            std::string what = "the music service still asks to wait (" + asked + ")";
+            std::string what = "the music service still asks to wait (" + *asked + ")";
             what += " after " + std::to_string(refused + 1) + " tries of GET " + address;
             throw service_refusal(what, std::nullopt);
         }
@@ -69,7 +66,7 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
         if (reply.retry_after >= 0)
             wait = std::min<std::chrono::milliseconds>(std::chrono::seconds(reply.retry_after),
                                                        endpoints.max_retry_after);
-        stderr_line("the music service asks to wait (" + asked + "); asking again in " +
+        stderr_line("the music service asks to wait (" + *asked + "); asking again in " +
                     seconds_text(wait));
         wait_for(wait);
     }

@@ -8,18 +8,6 @@
 
 #include <optional>
 
-namespace {
-
-// What the music service says when it wants fewer requests, as a lookup would wait it out.
-std::optional<std::string> refusal_of(const http_reply &reply)
-{
-    if (reply.status == 429 || reply.status == 503)
-        return "HTTP status " + std::to_string(reply.status);
-    return std::nullopt;
-}
-
-} // namespace
-
 void couldmusic::save_lyrics(const std::string &id, const std::string &file_name)
 {
     // Lyrics are an extra: after a refusal, asking for more would only bring the refusal that
@@ -31,17 +19,16 @@ void couldmusic::save_lyrics(const std::string &id, const std::string &file_name
         const http_reply reply =
             session().get(address, redirects::https_only,
                           [this](std::int64_t, std::int64_t) { keep_window_alive(); });
-        std::optional<std::string> refused = refusal_of(reply);
-        if (!refused && (reply.status < 200 || reply.status > 299)) {
+        // Asked to wait as a lookup would be, which a lookup waits out.
+        std::optional<std::string> refused = status_asking_to_wait(reply.status);
+        if (!refused && !is_success(reply.status)) {
             stderr_line("no lyrics for " + file_name + ": status " + std::to_string(reply.status));
             return;
         }
         boost::json::value document;
         if (!refused) {
             document = parse_json_reply(reply.body);
-            const std::optional<std::int64_t> code = read_service_code(document);
-            if (code && (*code == 405 || *code == 406))
-                refused = "code " + std::to_string(*code);
+            refused = code_asking_to_wait(read_service_code(document));
         }
         if (refused) {
             lyrics_refused = true;

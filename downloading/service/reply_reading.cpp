@@ -131,6 +131,20 @@ std::optional<std::int64_t> read_service_code(const boost::json::value &reply)
     return code ? exact_integer(*code) : std::nullopt;
 }
 
+std::optional<std::string> status_asking_to_wait(long status)
+{
+    if (status == 429 || status == 503)
+        return "HTTP status " + std::to_string(status);
+    return std::nullopt;
+}
+
+std::optional<std::string> code_asking_to_wait(const std::optional<std::int64_t> &code)
+{
+    if (code && (*code == 405 || *code == 406))
+        return "code " + std::to_string(*code);
+    return std::nullopt;
+}
+
 boost::json::value parse_json_reply(std::string_view body)
 {
     std::string mended;

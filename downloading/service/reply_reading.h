@@ -30,6 +30,11 @@ const boost::json::array &array_member(const boost::json::value &of, std::string
 // 406 when rate-limiting, -460 or -462 for a client taken for a robot.
 std::optional<std::int64_t> read_service_code(const boost::json::value &reply);
 
+// How the music service asks a client to wait, as the client's log line says it: by the HTTP
+// status (429, 503), or by its own code in a JSON reply (405, 406). std::nullopt when it does not.
+std::optional<std::string> status_asking_to_wait(long status);
+std::optional<std::string> code_asking_to_wait(const std::optional<std::int64_t> &code);
+
 // result / creator / nickname of a playlist reply.
 std::string read_nickname(const boost::json::value &reply);
 
