@@ -5,7 +5,7 @@
 
 bool is_song(const reply_head &head)
 {
-    if (head.status < 200 || head.status > 299)
+    if (!is_success(head.status))
         return false;
     // The media type alone, without its parameters, in lower case.
     std::string type = head.content_type.substr(0, head.content_type.find(';'));

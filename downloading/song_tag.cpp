@@ -3,15 +3,6 @@
 #include "downloading/tags/cover_image.h"
 #include "downloading/tags/id3v2_tag.h"
 
-namespace {
-
-bool is_success(long status)
-{
-    return status >= 200 && status <= 299;
-}
-
-} // namespace
-
 const std::string &couldmusic::cover_at(const std::string &address)
 {
     if (const auto known = covers.find(address); known != covers.end())

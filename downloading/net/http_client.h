@@ -16,6 +16,12 @@
 // What a failed libcurl transfer means, given whether the final reply's body had begun.
 transfer_fault fault_of(CURLcode code, bool body_begun);
 
+// Whether a reply's status is a success, 200 to 299.
+inline bool is_success(long status)
+{
+    return status >= 200 && status <= 299;
+}
+
 // The status line and declared type of the final reply, known before its first body byte.
 struct reply_head {
     long status = 0;
