@@ -78,12 +78,18 @@ struct tagged_world {
     app_under_test app;
 };
 
-// A track of the playlist reply with an album whose cover is at that address.
-std::string track(const std::string &name, int id, const std::string &picture)
+// A playlist of two songs, 晴天 (1) and 稻香 (2), of one album whose cover is /a.jpg there.
+std::string one_album_playlist(const std::string &image_origin)
 {
-    return json("{'name':'") + name + json("','id':") + std::to_string(id) +
-           json(",'artists':[{'name':'周杰伦'}],'album':{'name':'叶惠美','picUrl':'") + picture +
-           json("'}}");
+    std::string tracks = "[";
+    for (const auto &[name, id] : {std::pair{"晴天", "1"}, std::pair{"稻香", "2"}}) {
+        if (tracks.size() > 1)
+            tracks += ',';
+        tracks += json("{'name':'") + name + json("','id':") + id;
+        tracks += json(",'artists':[{'name':'周杰伦'}],'album':{'name':'叶惠美','picUrl':'");
+        tracks += image_origin + json("/a.jpg'}}");
+    }
+    return playlist_reply("小明", tracks + "]");
 }
 
 const std::string lyric_with_translation = json(
@@ -265,10 +271,7 @@ private slots:
             const auto gone = std::make_unique<fake_service>();
             origin = gone->endpoint().origin();
         }
-        music.server().Get(
-            "/api/playlist/detail",
-            answer(playlist_reply("小明", "[" + track("晴天", 1, origin + "/a.jpg") + "," +
-                                              track("稻香", 2, origin + "/a.jpg") + "]")));
+        music.server().Get("/api/playlist/detail", answer(one_album_playlist(origin)));
         serve_audio(resolver);
         images.server().Get("/a.jpg", [&](const httplib::Request &, httplib::Response &response) {
             response.status = status;
@@ -345,10 +348,7 @@ private slots:
         tagged_world world;
         auto &[here, music, resolver, images, app] = world;
         const std::string origin = world.image_origin();
-        music.server().Get(
-            "/api/playlist/detail",
-            answer(playlist_reply("小明", "[" + track("晴天", 1, origin + "/a.jpg") + "," +
-                                              track("稻香", 2, origin + "/a.jpg") + "]")));
+        music.server().Get("/api/playlist/detail", answer(one_album_playlist(origin)));
         music.server().Get("/api/song/lyric", answer(lyric_with_translation));
         serve_audio(resolver);
         images.server().Get("/a.jpg", answer(jpeg_a, "image/jpeg"));
