@@ -108,11 +108,20 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
                       (head.length < 0 ? std::string("no length")
                                        : std::to_string(head.length) + " bytes") +
                       " declared");
-    } else if (!into->commit(file_name)) {
+        return;
+    }
+    switch (into->commit(file_name)) {
+    case song_download::ending::saved:
+        save_lyrics(id, file_name);
+        break;
+    case song_download::ending::name_taken:
         stderr_line(utf8_of_path(save_path / path_of_utf8(file_name)) +
                     " appeared meanwhile and was kept");
-    } else {
-        save_lyrics(id, file_name);
+        break;
+    case song_download::ending::no_audio:
+        fail_song(file_name, "未得到音频（只有标签）",
+                  "the audio answer held no audio besides the service's own ID3 tags");
+        break;
     }
 }
 

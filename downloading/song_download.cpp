@@ -41,15 +41,18 @@ void song_download::take(const char *data, std::size_t size)
     write_passed();
 }
 
-bool song_download::commit(const std::string &file_name)
+song_download::ending song_download::commit(const std::string &file_name)
 {
     audio.finish(passed);
     write_passed();
-    return file->commit(file_name);
+    if (audio_written == 0)
+        return ending::no_audio;
+    return file->commit(file_name) ? ending::saved : ending::name_taken;
 }
 
 void song_download::write_passed()
 {
     file->write(passed.data(), static_cast<std::int64_t>(passed.size()));
+    audio_written += static_cast<std::int64_t>(passed.size());
     passed.clear();
 }

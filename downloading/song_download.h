@@ -22,10 +22,14 @@ public:
     void begin(const reply_head &head) override;
     void take(const char *data, std::size_t size) override;
 
+    enum class ending { saved, name_taken, no_audio };
+
     // Whether a song's body arrived.
     bool received() const { return file.has_value(); }
-    // Ends the audio and gives the song its name; false when the name was taken meanwhile.
-    bool commit(const std::string &file_name);
+    // Ends the audio and gives the song its name, unless the name was taken meanwhile or the
+    // body held nothing but the service's tags: a file of our tag alone is no song, and under
+    // its name no later run would fetch it again.
+    ending commit(const std::string &file_name);
 
 private:
     std::filesystem::path folder;
@@ -34,5 +38,6 @@ private:
     std::optional<song_file> file;
     service_tag_filter audio;
     std::string passed; // what the filter let through of the last piece, reused
+    std::int64_t audio_written = 0;
     void write_passed();
 };

@@ -242,6 +242,50 @@ private slots:
         QCOMPARE(app.root->processbar->rect().width(), 260.0);
     }
 
+    // Once the service's own tags are gone nothing is left: not a song, and asked for again.
+    void answers_of_nothing_but_tags_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        // An ID3v2.3 header declaring 256 MiB, then 100 KB that it swallows.
+        QByteArray huge_tag("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10);
+        huge_tag.append(100'000, 'a');
+        QTest::newRow("a leading tag longer than the body") << huge_tag;
+        QByteArray id3v1("TAG", 3);
+        id3v1.append(125, ' ');
+        QTest::newRow("an ID3v1 tag alone") << id3v1;
+        QByteArray both("ID3\x04\x00\x00\x00\x00\x00\x02", 10);
+        both.append(2, '\0').append(id3v1);
+        QTest::newRow("an ID3v2.4 tag, then an ID3v1 tag") << both;
+    }
+
+    void answers_of_nothing_but_tags()
+    {
+        QFETCH(QByteArray, body);
+
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", R"([{"name":"坏","id":1},{"name":"好","id":2}])")));
+        resolver.server().Get(
+            "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
+                response.set_content(request.get_param_value("id") == "1" ? body.toStdString()
+                                                                          : audio_for("2"),
+                                     "audio/mpeg");
+            });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), QStringList{u"好.mp3"_qs});
+        QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
+        QCOMPARE(app.status()->toolTip(), u"坏.mp3：未得到音频（只有标签）"_qs);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "1"}));
+        QCOMPARE(listing(folder), QStringList{u"好.mp3"_qs});
+    }
+
     void body_cut_off_stops_the_run_and_leaves_no_partial_file()
     {
         test_world world;
