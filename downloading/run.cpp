@@ -1,5 +1,6 @@
 #include "downloading/couldmusic.h"
 #include "downloading/disk/entry_kind.h"
+#include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/song_file.h"
 #include "downloading/invalid_id_message.h"
 #include "downloading/service/typed_id.h"
@@ -49,6 +50,7 @@ void couldmusic::run_once()
             get_song_info(typed->id);
         if (!is_folder(save_path))
             make_folder(save_path);
+        remove_leftover_temporaries(save_path);
         download();
     } catch (const run_ended &ended) {
         stderr_line(ended.what());

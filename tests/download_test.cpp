@@ -286,6 +286,27 @@ private slots:
         QCOMPARE(listing(folder), QStringList{u"好.mp3"_qs});
     }
 
+    // A crash on a file system without unnamed files left a hidden temporary: the next run in
+    // that folder removes it, and nothing else.
+    void run_removes_what_a_crash_left()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", R"([{"name":"好","id":2}])")));
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name : {u".melvoran-Ab12cd.part"_qs, u".melvoran-Ab12c.part"_qs})
+            write_file(folder + u"/"_qs + name, "left");
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{u".melvoran-Ab12c.part"_qs, u"好.mp3"_qs}));
+    }
+
     void body_cut_off_stops_the_run_and_leaves_no_partial_file()
     {
         test_world world;

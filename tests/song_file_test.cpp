@@ -1,5 +1,6 @@
 #include "downloading/disk/song_file.h"
 
+#include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/utf8_path.h"
 #include "tests/support/doctest_values.h"
 
@@ -12,6 +13,12 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -175,3 +182,66 @@ TEST_CASE("make_folder refuses a file in the way")
     make_folder(parent / "a" / "b");
     CHECK(fs::is_directory(parent / "a" / "b"));
 }
+
+#if !defined(_WIN32)
+TEST_CASE("a temporary of a crashed run is removed, nothing else is")
+{
+    scratch_folder folder;
+    // A run killed while it wrote: its temporary stays, no longer locked.
+    const pid_t child = ::fork();
+    REQUIRE(child >= 0);
+    if (child == 0) {
+        try {
+            song_file crashed(folder.path(), song_file::unnamed::never);
+            crashed.write("half", 4);
+            ::raise(SIGKILL);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    REQUIRE(::waitpid(child, &status, 0) == child);
+    REQUIRE(WIFSIGNALED(status));
+    const std::vector<std::string> left = everything_in(folder.path());
+    REQUIRE(left.size() == 1);
+    CHECK(is_own_temporary(left.front()));
+
+    // One being written now, by this process: its lock keeps it.
+    song_file writing(folder.path(), song_file::unnamed::never);
+    writing.write("whole", 5);
+    const std::vector<std::string> others{
+        ".melvoran-abc12.part",      ".melvoran-abc1234.part", "melvoran-abc123.part",
+        ".melvoran-abc123.part.mp3", ".melvoran-ab-123.part",  "晴天.mp3",
+    };
+    for (const std::string &name : others)
+        std::ofstream(folder / name) << "keep";
+    fs::create_directory(folder / ".melvoran-folder.part");
+    fs::create_symlink(folder / "晴天.mp3", folder / ".melvoran-link01.part");
+    std::vector<std::string> kept = everything_in(folder.path());
+    kept.erase(std::find(kept.begin(), kept.end(), left.front()));
+
+    remove_leftover_temporaries(folder.path());
+
+    CHECK(everything_in(folder.path()) == kept);
+    REQUIRE(writing.commit("whole.mp3"));
+    CHECK(read_all(folder / "whole.mp3") == "whole");
+    CHECK(read_all(folder / "晴天.mp3") == "keep");
+}
+
+TEST_CASE("the names of Melvoran's own temporaries")
+{
+    struct row {
+        const char *name;
+        bool own;
+    };
+    const std::vector<row> rows{
+        {".melvoran-a1B2c3.part", true},   {".melvoran-a1B2c.part", false},
+        {".melvoran-a1B2c3.parts", false}, {"melvoran-a1B2c3.part", false},
+        {".melvoran-a1 2c3.part", false},  {".melvoran-a1B2c3", false},
+    };
+    for (const row &r : rows) {
+        CAPTURE(r.name);
+        CHECK(is_own_temporary(r.name) == r.own);
+    }
+}
+#endif

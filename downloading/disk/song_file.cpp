@@ -1,5 +1,6 @@
 #include "downloading/disk/song_file.h"
 
+#include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/utf8_path.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #else
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -42,6 +44,15 @@ bool sync_data(int fd)
 #else
     return ::fsync(fd) == 0;
 #endif
+}
+
+// Whether the name still leads to the open file.
+bool names_file(const char *name, int fd)
+{
+    struct stat named {};
+    struct stat open {};
+    return ::stat(name, &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
 }
 
 // Gives the file its name without replacing what is there: 1 done, 0 the name is taken, -1 failed.
@@ -122,13 +133,29 @@ song_file::song_file(std::filesystem::path folder_, unnamed mode)
 #else
     (void)mode;
 #endif
-    const std::string pattern = (folder / ".melvoran-XXXXXX.part").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd = ::mkostemps(name.data(), 5, O_CLOEXEC);
-    if (fd < 0)
-        fail("cannot create a file in " + utf8_of_path(folder));
-    temporary = name.data();
+    const std::string pattern =
+        (folder / (std::string(temporary_prefix) + "XXXXXX" + std::string(temporary_suffix)))
+            .string();
+    // Another run's sweep may open a new temporary before its writer locks it, take the lock
+    // and remove it: the file is this one's once locked and still under its name.
+    for (int tries = 0;; ++tries) {
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd = ::mkostemps(name.data(), static_cast<int>(temporary_suffix.size()), O_CLOEXEC);
+        if (fd < 0)
+            fail("cannot create a file in " + utf8_of_path(folder));
+        // Where locks are not to be had, no sweep can take one either.
+        const bool swept =
+            lock_temporary(fd) ? !names_file(name.data(), fd) : errno == EAGAIN || errno == EACCES;
+        if (!swept) {
+            temporary = name.data();
+            return;
+        }
+        ::close(fd);
+        fd = -1;
+        if (tries == 3)
+            fail("cannot keep a file in " + utf8_of_path(folder));
+    }
 #endif
 }
 

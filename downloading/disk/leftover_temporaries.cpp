@@ -1,0 +1,96 @@
+#include "downloading/disk/leftover_temporaries.h"
+
+#include "downloading/disk/utf8_path.h"
+#include "downloading/stderr_line.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The X of mkostemps' template.
+constexpr std::size_t random_letters = 6;
+
+bool is_letter_or_digit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+#if !defined(_WIN32)
+// The descriptor closed on every path.
+class open_file {
+public:
+    explicit open_file(int fd)
+        : fd(fd)
+    {
+    }
+    ~open_file()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    open_file(const open_file &) = delete;
+    open_file &operator=(const open_file &) = delete;
+
+    int fd;
+};
+
+// Removes the temporary when this process could take its lock: then no writer holds it.
+void remove_if_unlocked(const std::filesystem::path &path)
+{
+    // Never follows a link, never blocks on a FIFO.
+    const open_file file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat about {};
+    if (file.fd < 0 || ::fstat(file.fd, &about) != 0 || !S_ISREG(about.st_mode) ||
+        !lock_temporary(file.fd))
+        return;
+    if (::unlink(path.c_str()) == 0)
+        stderr_line("removed " + utf8_of_path(path) + ", left by a run that ended unfinished");
+}
+#endif
+
+} // namespace
+
+bool is_own_temporary(std::string_view file_name)
+{
+    if (file_name.size() != temporary_prefix.size() + random_letters + temporary_suffix.size() ||
+        !file_name.starts_with(temporary_prefix) || !file_name.ends_with(temporary_suffix))
+        return false;
+    const std::string_view letters = file_name.substr(temporary_prefix.size(), random_letters);
+    return std::all_of(letters.begin(), letters.end(), is_letter_or_digit);
+}
+
+bool lock_temporary(int fd)
+{
+#if defined(_WIN32)
+    (void)fd;
+    return false;
+#else
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET; // from 0 to the end, however long the file grows
+    return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+#endif
+}
+
+void remove_leftover_temporaries(const std::filesystem::path &folder)
+{
+#if defined(_WIN32)
+    // The system deletes an unfinished song file itself when its process ends.
+    (void)folder;
+#else
+    std::error_code failed;
+    for (auto entry = std::filesystem::directory_iterator(folder, failed);
+         !failed && entry != std::filesystem::directory_iterator(); entry.increment(failed)) {
+        if (is_own_temporary(entry->path().filename().native()))
+            remove_if_unlocked(entry->path());
+    }
+#endif
+}
