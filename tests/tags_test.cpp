@@ -117,7 +117,7 @@ private slots:
             origin + json("/a.jpg','publishTime':1059580800000},'no':3,'disc':'1'},") +
             json("{'name':'七里香/Live','id':2,'ar':[{'name':'周杰伦'},{'name':'费玉清'}],"
                  "'al':{'name':'七里香','picUrl':'http://") +
-            origin.substr(8) + json("/b.png'},'no':1,'cd':'01','publishTime':1091289600000},") +
+            origin.substr(8) + json("/b.png'},'no':1,'cd':'01','publishTime':1072886400000},") +
             json("{'name':'晴天','id':3,'artists':[{'name':'周杰伦'}],"
                  "'album':{'name':'叶惠美','picUrl':'") +
             origin + json("/a.jpg','publishTime':1059580800000},'no':0}]");

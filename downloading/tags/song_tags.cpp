@@ -72,18 +72,20 @@ std::optional<std::string> read_disc(const boost::json::value *value)
     return number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt;
 }
 
-// The UTC year of a time in milliseconds since 1970, within the four digits TYER holds.
+// The year of a time in milliseconds since 1970, within the four digits TYER holds. The service
+// gives an album's date as midnight in China (UTC+8), which in UTC is still the day before.
 std::optional<int> read_year(const boost::json::value *value)
 {
     using std::chrono::milliseconds;
-    // 0001-01-01 and 10000-01-01 in milliseconds: outside them the calendar's year may wrap.
-    constexpr std::int64_t first = -62'135'596'800'000;
-    constexpr std::int64_t beyond = 253'402'300'800'000;
+    constexpr std::int64_t china_offset = std::int64_t{8} * 3600 * 1000;
+    // 0001-01-01 and 10000-01-01 in China: outside them the calendar's year may wrap.
+    constexpr std::int64_t first = -62'135'596'800'000 - china_offset;
+    constexpr std::int64_t beyond = 253'402'300'800'000 - china_offset;
     const std::optional<std::int64_t> time = value ? exact_integer(*value) : std::nullopt;
     if (!time || *time == 0 || *time < first || *time >= beyond)
         return std::nullopt;
     const auto day = std::chrono::floor<std::chrono::days>(
-        std::chrono::sys_time<milliseconds>(milliseconds(*time)));
+        std::chrono::sys_time<milliseconds>(milliseconds(*time + china_offset)));
     return static_cast<int>(std::chrono::year_month_day(day).year());
 }
 

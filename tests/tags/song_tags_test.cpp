@@ -85,7 +85,7 @@ TEST_CASE("a field missing, of the wrong type or 0 is left out, the others stay"
           std::vector<std::string>{"A", "B"});
 }
 
-TEST_CASE("the disc as text or number, and the UTC year")
+TEST_CASE("the disc as text or number, and the year in China time")
 {
     struct disc_row {
         const char *json;
@@ -113,13 +113,17 @@ TEST_CASE("the disc as text or number, and the UTC year")
         std::optional<int> year;
     };
     const std::vector<year_row> years{
-        // 1293839999999 is the last millisecond of 2010 in UTC, already 2011 east of it.
-        {R"({"publishTime":1293839999999})", 2010},
-        {R"({"publishTime":1293840000000})", 2011},
-        {R"({"publishTime":-1})", 1969},
-        {R"({"publishTime":1293840000000.0})", 2011},
-        {R"({"publishTime":253402300800000})", std::nullopt}, // year 10000
-        {R"({"publishTime":0,"album":{"publishTime":1293840000000}})", 2011},
+        // Midnight of New Year's Day in China (UTC+8), where the service's times are midnights:
+        // 1041350400000 is 1 January 2003 there, still 2002 in UTC.
+        {R"({"publishTime":1041350400000})", 2003},
+        {R"({"publishTime":1041350399999})", 2002},
+        {R"({"publishTime":1293839999999})", 2011},
+        {R"({"publishTime":-1})", 1970},
+        {R"({"publishTime":-28800001})", 1969},
+        {R"({"publishTime":1293811200000.0})", 2011},
+        {R"({"publishTime":253402271999999})", 9999},
+        {R"({"publishTime":253402272000000})", std::nullopt}, // year 10000
+        {R"({"publishTime":0,"album":{"publishTime":1293811200000}})", 2011},
         {R"({"publishTime":1e20})", std::nullopt},
     };
     for (const year_row &r : years) {
