@@ -14,13 +14,32 @@ TagLib::String unicode(const std::string &text)
     return {text, TagLib::String::UTF8};
 }
 
+// The text without C0 control characters: a NUL ends or splits a text frame for most readers,
+// and the others show as garbage. Tabs and line breaks stand between words, so become a space.
+std::string frame_text(const std::string &text)
+{
+    std::string clean;
+    clean.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            continue; // CRLF is one line break, its LF becomes the space
+        if (c == '\t' || c == '\n' || c == '\r')
+            clean += ' ';
+        else if (static_cast<unsigned char>(c) >= 0x20)
+            clean += c;
+    }
+    return clean;
+}
+
 void add_text(TagLib::ID3v2::Tag &tag, const char *id, const std::optional<std::string> &text)
 {
-    if (!text)
+    const std::string clean = text ? frame_text(*text) : std::string();
+    if (clean.empty())
         return;
     auto frame = std::make_unique<TagLib::ID3v2::TextIdentificationFrame>(TagLib::ByteVector(id),
                                                                           TagLib::String::UTF16);
-    frame->setText(unicode(*text));
+    frame->setText(unicode(clean));
     tag.addFrame(frame.release());
 }
 

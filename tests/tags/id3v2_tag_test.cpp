@@ -140,6 +140,31 @@ TEST_CASE("every field in its v2.3 frame, UTF-16 with a byte order mark")
     CHECK(std::string(bytes.data(), bytes.size()) == jpeg);
 }
 
+TEST_CASE("no control character in a text frame")
+{
+    struct row {
+        std::string title;
+        std::u16string written; // empty: no frame
+    };
+    const std::vector<row> rows{
+        {std::string("晴\0天", 7), u"晴天"}, {"a\tb\nc\rd", u"a b c d"}, {"a\r\nb", u"a b"},
+        {"\x01x\x1f\x7f", u"x\x7f"}, // DEL is no C0 control
+        {std::string("\0\x02", 2), u""},
+    };
+    for (const row &r : rows) {
+        CAPTURE(r.title);
+        song_tags tags = full_tags();
+        tags.title = r.title;
+        tags.artists = {"周\x07杰伦", "x\ny"};
+        const std::map<std::string, std::string> frames = raw_frames(render_id3v2_3(tags));
+        CHECK(frames.at("TPE1") == "\x01" + utf16_with_bom(u"周杰伦/x y"));
+        if (r.written.empty())
+            CHECK_FALSE(frames.contains("TIT2"));
+        else
+            CHECK(frames.at("TIT2") == "\x01" + utf16_with_bom(r.written));
+    }
+}
+
 TEST_CASE("a field left out has no frame")
 {
     struct row {
