@@ -1,6 +1,7 @@
 #include "downloading/tags/merged_lyrics.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,20 +33,29 @@ std::optional<long> digits(std::string_view text, std::size_t min, std::size_t m
     return number;
 }
 
-// "mm:ss", "mm:ss.xx" or "mm:ss.xxx" in hundredths of a second: a translation may write a stamp
-// to two digits where the original has three.
+// "mm:ss", "mm:ss.xx", "mm:ss.xxx" or with hours "h:mm:ss.xx" in hundredths of a second: a
+// translation may write a stamp to two digits where the original has three.
 std::optional<long> stamp_time(std::string_view stamp)
 {
-    const std::size_t colon = stamp.find(':');
+    const std::size_t colon = stamp.rfind(':');
     if (colon == std::string_view::npos)
         return std::nullopt;
+    std::string_view minutes_part = stamp.substr(0, colon);
+    std::optional<long> hours = 0;
+    if (const std::size_t hours_colon = minutes_part.find(':');
+        hours_colon != std::string_view::npos) {
+        hours = digits(minutes_part.substr(0, hours_colon), 1, 2);
+        minutes_part = minutes_part.substr(hours_colon + 1);
+        if (minutes_part.size() != 2)
+            return std::nullopt;
+    }
     const std::string_view seconds_part = stamp.substr(colon + 1);
     const std::size_t dot = seconds_part.find('.');
-    const std::optional<long> minutes = digits(stamp.substr(0, colon), 1, 3);
+    const std::optional<long> minutes = digits(minutes_part, 1, 3);
     const std::optional<long> seconds = digits(seconds_part.substr(0, dot), 2, 2);
-    if (!minutes || !seconds)
+    if (!hours || !minutes || !seconds)
         return std::nullopt;
-    long hundredths = (*minutes * 60 + *seconds) * 100;
+    long hundredths = ((*hours * 60 + *minutes) * 60 + *seconds) * 100;
     if (dot != std::string_view::npos) {
         const std::string_view fraction = seconds_part.substr(dot + 1);
         const std::optional<long> value = digits(fraction, 1, 3);
@@ -125,16 +135,25 @@ std::string merged_lyrics(std::string_view original, std::string_view translatio
 {
     const std::vector<lrc_line> lines = read_lines(original);
     std::set<std::string> keys; // of the metadata lines written
+    std::set<long> original_times;
     for (const lrc_line &line : lines) {
         if (line.is == lrc_line::kind::metadata)
             keys.insert(line.key);
+        original_times.insert(line.times.begin(), line.times.end());
     }
     std::map<long, std::string_view> translated;
+    // Translated lines at times the original has no line for, by their first time: they go
+    // among the original's lines in time order, with their own stamps.
+    std::multimap<long, const lrc_line *> unmatched;
     std::vector<std::string_view> translation_metadata; // of keys the original lacks
-    for (const lrc_line &line : read_lines(translation)) {
+    const std::vector<lrc_line> translation_lines = read_lines(translation);
+    for (const lrc_line &line : translation_lines) {
         if (line.is == lrc_line::kind::timed && !is_blank(line.text)) {
             for (const long time : line.times)
                 translated.emplace(time, line.text);
+            if (std::none_of(line.times.begin(), line.times.end(),
+                             [&](long time) { return original_times.contains(time); }))
+                unmatched.emplace(*std::min_element(line.times.begin(), line.times.end()), &line);
         } else if (line.is == lrc_line::kind::metadata && keys.insert(line.key).second) {
             translation_metadata.push_back(line.text);
         }
@@ -147,6 +166,13 @@ std::string merged_lyrics(std::string_view original, std::string_view translatio
         for (const std::string_view line : translation_metadata)
             add_line(merged, {}, line);
         translation_metadata.clear();
+    };
+    // The unmatched translated lines before that time.
+    const auto add_unmatched_before = [&](long time) {
+        const auto end = unmatched.lower_bound(time);
+        for (auto at = unmatched.begin(); at != end; ++at)
+            add_line(merged, at->second->stamps, at->second->text);
+        unmatched.erase(unmatched.begin(), end);
     };
     for (const lrc_line &line : lines) {
         if (line.is == lrc_line::kind::metadata) {
@@ -162,6 +188,7 @@ std::string merged_lyrics(std::string_view original, std::string_view translatio
         if (!timed_begun)
             add_translation_metadata();
         timed_begun = true;
+        add_unmatched_before(*std::min_element(line.times.begin(), line.times.end()));
         add_line(merged, line.stamps, line.text);
         const auto found = std::find_if(line.times.begin(), line.times.end(),
                                         [&](long time) { return translated.contains(time); });
@@ -170,6 +197,7 @@ std::string merged_lyrics(std::string_view original, std::string_view translatio
             add_line(merged, line.stamps, translated.at(*found));
     }
     add_translation_metadata();
+    add_unmatched_before(std::numeric_limits<long>::max());
     return merged;
 }
 

@@ -5,8 +5,9 @@
 
 // The lyrics as one LRC text: each line of the translation right after the original line of the
 // same time stamp, with that line's stamps, as players that show two lines at a time expect.
-// Stamps are [mm:ss], [mm:ss.xx] or [mm:ss.xxx], several to a line when it is sung more than
-// once. Metadata lines ([ar:...]) are kept once, a translated line without an original goes.
+// Stamps are [mm:ss], [mm:ss.xx], [mm:ss.xxx] or with hours [h:mm:ss.xx], several to a line when
+// it is sung more than once. Metadata lines ([ar:...]) are kept once; a translated line at a time
+// the original has no line for stands alone among the original's lines, in time order.
 // CRLF or LF in, LF out, every line ended.
 std::string merged_lyrics(std::string_view original, std::string_view translation);
 
