@@ -115,6 +115,40 @@ private slots:
         QVERIFY(!QFileInfo::exists(here.save_folder()));
     }
 
+    // The tooltip lists the last run's failures: a start refused before any request is no run
+    // and leaves it; the next run that starts empties it.
+    void refused_start_keeps_the_last_runs_failures()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", R"([{"name":"坏","id":1}])")));
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"好","id":2}]})"));
+        resolver.server().Get("/API/wyy/api.php",
+                              [](const httplib::Request &request, httplib::Response &response) {
+                                  if (request.get_param_value("id") == "1")
+                                      response.status = 404;
+                                  else
+                                      response.set_content(audio_for("2"), "audio/mpeg");
+                              });
+        const QString failed = u"坏.mp3：未得到音频（HTTP 404）"_qs;
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(app.status()->toolTip(), failed);
+
+        app.click_start();
+        QCOMPARE(app.status()->text(), u"请输入有效的歌单ID或歌曲ID"_qs);
+        QCOMPARE(app.status()->toolTip(), failed);
+        app.start_with(app.song_entry(), u"1,2"_qs);
+        QCOMPARE(app.status()->text(), u"请输入有效的歌单ID或歌曲ID"_qs);
+        QCOMPARE(app.status()->toolTip(), failed);
+
+        app.song_entry()->clear();
+        app.start_with(app.song_entry(), u"2"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QVERIFY(app.status()->toolTip().isEmpty());
+    }
+
     // A link pasted as users paste it, in the app's share text: its kind decides, whichever
     // entry it was pasted into.
     void pasted_share_text_runs_its_playlist()
