@@ -30,6 +30,9 @@ public:
     void reset();
     void get_playlist(const std::string &playlist_id_text);
     void get_song_info(const std::string &song_id_text);
+    // An album's tracks, or an artist's hot songs, each into a folder of its own.
+    void get_album(const std::string &album_id_text);
+    void get_artist(const std::string &artist_id_text);
     void download();
     void run();
     void layout();

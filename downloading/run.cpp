@@ -44,10 +44,20 @@ void couldmusic::run_once()
     lyrics_refused = false;
     song_name.set_tip({});
     try {
-        if (typed->kind == id_kind::playlist)
+        switch (typed->kind) {
+        case id_kind::playlist:
             get_playlist(typed->id);
-        else
+            break;
+        case id_kind::song:
             get_song_info(typed->id);
+            break;
+        case id_kind::album:
+            get_album(typed->id);
+            break;
+        case id_kind::artist:
+            get_artist(typed->id);
+            break;
+        }
         if (!is_folder(save_path))
             make_folder(save_path);
         remove_leftover_temporaries(save_path);

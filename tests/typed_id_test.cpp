@@ -18,6 +18,8 @@ struct entry_text {
 
 constexpr id_kind playlist = id_kind::playlist;
 constexpr id_kind song = id_kind::song;
+constexpr id_kind album = id_kind::album;
+constexpr id_kind artist = id_kind::artist;
 
 entry_text row(const char *what, id_kind entry, std::string text, id_kind kind, std::string id)
 {
@@ -31,7 +33,17 @@ entry_text refused(const char *what, id_kind entry, std::string text)
 
 const char *kind_name(id_kind kind)
 {
-    return kind == id_kind::playlist ? "playlist" : "song";
+    switch (kind) {
+    case id_kind::playlist:
+        return "playlist";
+    case id_kind::song:
+        return "song";
+    case id_kind::album:
+        return "album";
+    case id_kind::artist:
+        return "artist";
+    }
+    return "?";
 }
 
 } // namespace
@@ -86,6 +98,19 @@ TEST_CASE("entry texts")
             "https://example.com/x https://music.163.com/song?id=5", song, "5"),
         row("host in capitals", playlist, "HTTPS://MUSIC.163.COM/#/playlist?id=111", playlist,
             "111"),
+        row("web player album", playlist, "https://music.163.com/#/album?id=18905", album, "18905"),
+        row("album path", song, "music.163.com/album?id=18905", album, "18905"),
+        row("album id in the path", playlist, "https://music.163.com/album/18905/", album, "18905"),
+        row("mobile album", song, "https://y.music.163.com/m/album?id=18905&userid=9", album,
+            "18905"),
+        row("album share text", song,
+            "分享周杰伦的专辑《叶惠美》: http://music.163.com/album/18905/?userid=9  "
+            "(来自@网易云音乐)",
+            album, "18905"),
+        row("web player artist", playlist, "https://music.163.com/#/artist?id=6452", artist,
+            "6452"),
+        row("artist path", song, "music.163.com/artist?id=6452", artist, "6452"),
+        row("mobile artist", playlist, "https://y.music.163.com/m/artist?id=6452", artist, "6452"),
 
         refused("only userid", playlist, "https://music.163.com/playlist?userid=9"),
         refused("another host", playlist, "https://music.evil.com/playlist?id=1"),
@@ -94,7 +119,7 @@ TEST_CASE("entry texts")
         refused("user name like the host", song, "https://music.163.com@evil.com/song?id=1"),
         refused("host in another link's path", song, "https://evil.com/music.163.com/song?id=1"),
         refused("other scheme", playlist, "ftp://music.163.com/playlist?id=1"),
-        refused("album link", playlist, "https://music.163.com/#/album?id=111"),
+        refused("album without its id", song, "https://music.163.com/#/album?userid=9"),
         refused("user page", playlist, "https://music.163.com/#/user/home?id=9"),
         refused("no id", song, "https://music.163.com/#/song"),
         refused("id not digits", song, "https://music.163.com/song?id=1e5"),

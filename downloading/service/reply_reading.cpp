@@ -10,24 +10,6 @@ namespace {
 // Deeper than any reply of the service, and what a reader's own stack allows.
 constexpr std::size_t max_nesting = 1024;
 
-const boost::json::value &member(const boost::json::value &of, std::string_view name)
-{
-    if (!of.is_object())
-        throw reply_field_error("no object holding \"" + std::string(name) + "\"");
-    const boost::json::value *value = field(of, name);
-    if (!value)
-        throw reply_field_error("no \"" + std::string(name) + "\" field");
-    return *value;
-}
-
-std::string text_member(const boost::json::value &of, std::string_view name)
-{
-    const boost::json::string *text = member(of, name).if_string();
-    if (!text)
-        throw reply_field_error("\"" + std::string(name) + "\" is not text");
-    return std::string(*text);
-}
-
 bool is_hex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -91,6 +73,24 @@ std::string integer_text(const boost::json::value &value)
 }
 
 } // namespace
+
+const boost::json::value &member(const boost::json::value &of, std::string_view name)
+{
+    if (!of.is_object())
+        throw reply_field_error("no object holding \"" + std::string(name) + "\"");
+    const boost::json::value *value = field(of, name);
+    if (!value)
+        throw reply_field_error("no \"" + std::string(name) + "\" field");
+    return *value;
+}
+
+std::string text_member(const boost::json::value &of, std::string_view name)
+{
+    const boost::json::string *text = member(of, name).if_string();
+    if (!text)
+        throw reply_field_error("\"" + std::string(name) + "\" is not text");
+    return std::string(*text);
+}
 
 std::optional<std::int64_t> exact_integer(const boost::json::value &value)
 {
@@ -183,8 +183,13 @@ void read_tracks(const boost::json::value &reply, song_list_map &into)
     const boost::json::array &tracks = array_member(member(reply, "result"), "tracks");
     into.reserve(into.size() + tracks.size());
     for (const boost::json::value &track : tracks)
-        into.store(cut_track_name(text_member(track, "name")), integer_text(member(track, "id")),
-                   read_song_details(track));
+        store_track(track, into, read_song_details(track));
+}
+
+void store_track(const boost::json::value &track, song_list_map &into, song_details details)
+{
+    into.store(cut_track_name(text_member(track, "name")), integer_text(member(track, "id")),
+               std::move(details));
 }
 
 void read_songs(const boost::json::value &reply, const std::string &song_id, song_list_map &into)

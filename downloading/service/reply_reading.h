@@ -23,6 +23,12 @@ std::optional<std::int64_t> exact_integer(const boost::json::value &value);
 // The named field of an object, or nullptr when `of` is no object or lacks it.
 const boost::json::value *field(const boost::json::value &of, std::string_view name);
 
+// The named field of an object; reply_field_error when `of` is no object or lacks it.
+const boost::json::value &member(const boost::json::value &of, std::string_view name);
+
+// The field's text; reply_field_error when it is missing or no text.
+std::string text_member(const boost::json::value &of, std::string_view name);
+
 // The field's array; reply_field_error when `of` is not an object, lacks it or holds no array.
 const boost::json::array &array_member(const boost::json::value &of, std::string_view name);
 
@@ -41,6 +47,10 @@ std::string read_nickname(const boost::json::value &reply);
 // Stores result / tracks into the list: each name cut before its first "/", with the track's
 // integer id written as its exact decimal digits.
 void read_tracks(const boost::json::value &reply, song_list_map &into);
+
+// Stores one track of a reply with its details: its name cut before its first "/", its integer
+// id as its exact decimal digits.
+void store_track(const boost::json::value &track, song_list_map &into, song_details details);
 
 // Stores each song's whole name of a song reply, mapped to the id as typed. Songs read before
 // a bad element stay stored.

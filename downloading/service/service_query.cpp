@@ -46,3 +46,13 @@ std::string playlist_track_ids_query(const std::string &playlist_id)
 {
     return "/api/v6/playlist/detail?id=" + query_text(playlist_id);
 }
+
+std::string album_query(const std::string &album_id)
+{
+    return "/api/album/" + query_text(album_id);
+}
+
+std::string artist_query(const std::string &artist_id)
+{
+    return "/api/artist/" + query_text(artist_id);
+}

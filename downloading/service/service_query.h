@@ -12,5 +12,7 @@ std::string song_query(const std::string &song_id);
 std::string resolver_query(const std::string &song_id);
 // The music service's own address of a song's audio, used when no resolver is chosen.
 std::string media_query(const std::string &song_id);
+std::string album_query(const std::string &album_id);
+std::string artist_query(const std::string &artist_id);
 // All track ids of a playlist.
 std::string playlist_track_ids_query(const std::string &playlist_id);

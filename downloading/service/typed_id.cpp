@@ -26,6 +26,10 @@ std::optional<id_kind> kind_named(std::string_view segment)
         return id_kind::playlist;
     if (segment == "song")
         return id_kind::song;
+    if (segment == "album")
+        return id_kind::album;
+    if (segment == "artist")
+        return id_kind::artist;
     return std::nullopt;
 }
 
@@ -127,7 +131,8 @@ route route_of(std::string_view rest)
     return r;
 }
 
-// The id and kind a link of the music service names: the digits after /playlist/ or /song/,
+// The id and kind a link of the music service names: the digits after /playlist/, /song/,
+// /album/ or /artist/,
 // or the "id" item of the query. The web player routes by the fragment ("/#/playlist?id=1"),
 // which then stands for the path and query.
 std::optional<typed_id> linked_id(std::string_view address)

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-enum class id_kind { playlist, song };
+enum class id_kind { playlist, song, album, artist };
 
 struct typed_id {
     id_kind kind;

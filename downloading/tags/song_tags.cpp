@@ -109,6 +109,8 @@ song_tags read_song_tags(const boost::json::value &track)
             break;
     }
     tags.track_number = small_positive(field(track, "no"));
+    if (!tags.track_number)
+        tags.track_number = small_positive(field(track, "position"));
     tags.disc = read_disc(field(track, "disc"));
     if (!tags.disc)
         tags.disc = read_disc(field(track, "cd"));
@@ -127,5 +129,12 @@ song_tags read_song_tags(const boost::json::value &track)
 
 song_details read_song_details(const boost::json::value &track)
 {
-    return {read_song_tags(track), read_cover_address(track)};
+    song_details details{read_song_tags(track), read_cover_address(track), {}};
+    for (const std::string_view name : {"dt", "duration"}) {
+        if (const std::optional<std::int64_t> length = positive(field(track, name))) {
+            details.duration = std::chrono::milliseconds(*length);
+            break;
+        }
+    }
+    return details;
 }

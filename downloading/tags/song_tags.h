@@ -2,6 +2,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ struct song_tags {
 };
 
 // The tags of one track of a playlist reply or one song of a song reply, in the older shape
-// (artists, album, disc, album.publishTime) or the newer one (ar, al, cd, publishTime). A field
+// (artists, album, disc, album.publishTime) or the newer one (ar, al, cd, publishTime); the
+// track number is "no", else "position". A field
 // missing or of the wrong type is left out, as is 0 for a number; nothing throws. The cover's
 // bytes are fetched apart, from read_cover_address().
 song_tags read_song_tags(const boost::json::value &track);
@@ -29,6 +31,7 @@ song_tags read_song_tags(const boost::json::value &track);
 struct song_details {
     song_tags tags;
     std::optional<std::string> cover_address;
+    std::optional<std::chrono::milliseconds> duration; // "dt", or "duration" in the older shape
 };
 
 song_details read_song_details(const boost::json::value &track);
