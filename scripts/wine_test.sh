@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows code, cross-compiled with MinGW-w64 and run under Wine: the song file layer, the
-# Linux suite's safe names created on a Windows file system, the engine's and the tags' unit
-# tests, the GUI program's stderr lines on the console it was started from, libcurl for Windows
-# against HTTPS servers on the Linux side, and the program's window end to end against fake
-# music services there, on a virtual X display. The Windows test programs are built with the
-# program, in its tree (tests/windows/). Argument: the Linux build folder (default build); the
-# Windows programs, their libraries and a scratch Wine prefix go inside it.
+# engine's file calls on the long form of their paths, the Linux suite's safe names created on a
+# Windows file system, the engine's and the tags' unit tests, the GUI program's stderr lines on
+# the console it was started from, libcurl for Windows against HTTPS servers on the Linux side,
+# and the program's window end to end against fake music services there, on a virtual X display.
+# The Windows test programs are built with the program, in its tree (tests/windows/). Argument:
+# the Linux build folder (default build); the Windows programs, their libraries and a scratch
+# Wine prefix go inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
@@ -81,6 +82,7 @@ under_wine() {
     fi
 }
 under_wine "song file layer" "$tests/win32_song_file_test.exe"
+under_wine "file calls on the long form" "$tests/win32_file_calls_test.exe"
 # Wine's drive Z: is the Linux root.
 under_wine "safe names on a Windows file system" "$tests/windows_names_test.exe" "Z:$names"
 # The engine's unit tests, the Linux suite's doctest programs that need no window.
