@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Windows code, cross-compiled with MinGW-w64 and run under Wine: the song file layer, the
-# Linux suite's safe names created on a Windows file system, the engine's and the tags' unit
-# tests, the GUI program's stderr lines on the console it was started from, libcurl for Windows
-# against HTTPS servers on the Linux side, and the program's window end to end against fake
-# music services there, on a virtual X display. Argument: the Linux build folder (default
-# build); the Windows programs, their libraries and a scratch Wine prefix go inside it.
+# engine's file calls on the long form of their paths, the Linux suite's safe names created on a
+# Windows file system, the engine's and the tags' unit tests, the GUI program's stderr lines on
+# the console it was started from, libcurl for Windows against HTTPS servers on the Linux side,
+# and the program's window end to end against fake music services there, on a virtual X display.
+# The Windows test programs are built with the program, in its tree (tests/windows/). Argument:
+# the Linux build folder (default build); the Windows programs, their libraries and a scratch
+# Wine prefix go inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
@@ -13,8 +15,8 @@ build="${1:-build}"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 # Wine's Schannel is GnuTLS, which wine64 only recommends.
-install_missing g++-mingw-w64-x86-64-posix wine64 libgnutls30 bsdutils doctest-dev \
-    g++ pkg-config libcpp-httplib-dev libssl-dev openssl xvfb xauth
+install_missing wine64 libgnutls30 bsdutils g++ pkg-config libcpp-httplib-dev libssl-dev openssl \
+    xvfb xauth
 
 failed=()
 # step NAME COMMAND...: runs it, timed; a failure is noted and the next step still runs.
@@ -42,93 +44,22 @@ mkdir -p "$out"
 # Each alone, as it builds on both cores; made once per version.
 step "libcurl for Windows" bash scripts/windows_curl.sh "$build"
 step "TagLib for Windows" bash scripts/windows_taglib.sh "$build"
-curl="$out/curl"
-# The program, its end-to-end test and the tags' tests, on those libraries.
-if [[ -f "$curl/built-from" && -f "$out/taglib/built-from" ]]; then
+# The program and every Windows test program, on those libraries and the engine's library.
+if [[ -f "$out/curl/built-from" && -f "$out/taglib/built-from" ]]; then
     step "Windows program" bash scripts/windows_build.sh "$build"
 fi
-program="$out/program"
+tests="$out/program/tests/windows"
 
-# MinGW-w64 does not look in /usr/include, which holds Linux headers too: of it, only doctest
-# (header only) is offered, to every test program.
-mkdir -p "$out/doctest"
-ln -sfn /usr/include/doctest "$out/doctest/doctest"
-flags=(-std=c++20 -Wall -Wextra -Werror -O1 -I. -isystem "$out/doctest" -static -static-libgcc
-    -static-libstdc++)
-shared=(downloading/disk/win32_file_error.cpp downloading/disk/win32_long_path.cpp)
-compile() {
-    x86_64-w64-mingw32-g++-posix "${flags[@]}" "$@"
-}
-pids=()
-wait_all() {
-    local status=0
-    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-    pids=()
-    return "$status"
-}
-# Two at a time, as the machines have two cores.
-compile -municode -o "$out/win32_song_file_test.exe" tests/windows/win32_song_file_test.cpp \
-    downloading/disk/win32_song_file.cpp "${shared[@]}" &
-pids+=($!)
-compile -municode -o "$out/windows_names_test.exe" tests/windows/windows_names_test.cpp \
-    "${shared[@]}" &
-pids+=($!)
-wait_all
-compile -municode -o "$out/console_line_test.exe" tests/windows/console_line_test.cpp \
-    "${shared[@]}" &
-pids+=($!)
-compile -mwindows -o "$out/gui_line_writer.exe" tests/windows/gui_line_writer.cpp \
-    app/windows_console.cpp &
-pids+=($!)
-wait_all
+# The Linux side's servers, two at a time as the machines have two cores.
 read -ra httplib < <(pkg-config --cflags --libs cpp-httplib)
-if [[ -f "$curl/built-from" ]]; then
-    compile -DCURL_STATICLIB -I"$curl/include" -o "$out/curl_https_test.exe" \
-        tests/windows/curl_https_test.cpp "$curl/lib/libcurl.a" -lz -lws2_32 -lcrypt32 -lbcrypt \
-        -ladvapi32 &
+pids=()
+for server in loopback_https_servers fake_music_services; do
+    g++ -std=c++20 -Wall -Wextra -Werror -O1 -I. -o "$out/$server" "tests/windows/$server.cpp" \
+        "${httplib[@]}" &
     pids+=($!)
-    g++ -std=c++20 -Wall -Wextra -Werror -O1 -I. -o "$out/loopback_https_servers" \
-        tests/windows/loopback_https_servers.cpp "${httplib[@]}" &
-    pids+=($!)
-    wait_all
-fi
-g++ -std=c++20 -Wall -Wextra -Werror -O1 -I. -o "$out/fake_music_services" \
-    tests/windows/fake_music_services.cpp "${httplib[@]}"
-[[ -f "$out/certs/ca.pem" ]] || bash tests/make_test_certs.sh "$out/certs"
-
-# The engine's doctest programs, from the Linux suite's own sources. Boost is offered like
-# doctest, its headers alone.
-mkdir -p "$out/boost"
-ln -sfn /usr/include/boost "$out/boost/boost"
-unit_text=(downloading/text/utf8.cpp downloading/text/utf16.cpp downloading/text/grapheme.cpp)
-unit_names=(downloading/disk/path_safe_name.cpp "${unit_text[@]}")
-# The replies' tracks carry their tags' details.
-unit_replies=(downloading/service/reply_reading.cpp downloading/service/json_library.cpp
-    downloading/tags/song_tags.cpp downloading/tags/cover_address.cpp)
-# Each program and the engine sources it needs; Linux links them all as melvoran_core.
-unit_tests=(utf8_test utf16_test path_safe_name_test typed_id_test song_file_names_test
-    song_list_test song_failure_test playlist_track_ids_test song_file_test)
-declare -A unit_sources=(
-    [utf8_test]="${unit_text[*]}"
-    [utf16_test]="${unit_text[*]}"
-    [path_safe_name_test]="${unit_names[*]}"
-    [typed_id_test]="downloading/service/typed_id.cpp ${unit_text[*]}"
-    [song_file_names_test]="downloading/disk/song_file_names.cpp ${unit_names[*]}"
-    [song_list_test]=""
-    [song_failure_test]="downloading/song_failure.cpp"
-    [playlist_track_ids_test]="downloading/service/playlist_track_ids.cpp ${unit_replies[*]}"
-    [song_file_test]="downloading/disk/song_file.cpp downloading/disk/win32_song_file.cpp ${shared[*]}"
-)
-mkdir -p "$out/unit"
-compile -isystem "$out/doctest" -c -o "$out/unit/doctest_main.o" tests/doctest_main.cpp
-for unit in "${unit_tests[@]}"; do
-    read -ra sources <<<"${unit_sources[$unit]}"
-    compile -isystem "$out/doctest" -isystem "$out/boost" -o "$out/unit/$unit.exe" \
-        "tests/$unit.cpp" "$out/unit/doctest_main.o" "${sources[@]}" &
-    pids+=($!)
-    ((${#pids[@]} < 2)) || wait_all
 done
-wait_all
+for pid in "${pids[@]}"; do wait "$pid"; done
+[[ -f "$out/certs/ca.pem" ]] || bash tests/make_test_certs.sh "$out/certs"
 
 wine="$(dpkg -L wine64 | grep '/wine/wine64$')" # not on PATH
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
@@ -139,29 +70,43 @@ make_prefix() {
 }
 [[ -f "$WINEPREFIX/system.reg" ]] || step "Wine prefix" make_prefix
 
-step "song file layer" "$wine" "$out/win32_song_file_test.exe"
+# under_wine NAME PROGRAM ARGUMENTS...: the step of a Windows test program, which the Windows
+# program's step must have built.
+under_wine() {
+    local name="$1" program="$2"
+    shift 2
+    if [[ -f "$program" ]]; then
+        step "$name" "$wine" "$program" "$@"
+    else
+        failed+=("$name: not built")
+    fi
+}
+under_wine "song file layer" "$tests/win32_song_file_test.exe"
+under_wine "file calls on the long form" "$tests/win32_file_calls_test.exe"
 # Wine's drive Z: is the Linux root.
-step "safe names on a Windows file system" "$wine" "$out/windows_names_test.exe" "Z:$names"
-for unit in "${unit_tests[@]}"; do
-    step "$unit" "$wine" "$out/unit/$unit.exe"
+under_wine "safe names on a Windows file system" "$tests/windows_names_test.exe" "Z:$names"
+# The engine's unit tests, the Linux suite's doctest programs that need no window.
+for unit in utf8_test utf16_test path_safe_name_test typed_id_test song_file_names_test \
+    song_list_test song_failure_test playlist_track_ids_test song_file_test; do
+    under_wine "$unit" "$tests/unit/$unit.exe"
 done
-# The tags' tests, every one of the Linux suite, built with the program.
+# The tags' tests, every one of the Linux suite.
 for source in tests/tags/*_test.cpp; do
     unit="$(basename "$source" .cpp)"
-    if [[ -f "$program/tests/windows/tags/$unit.exe" ]]; then
-        step "$unit" "$wine" "$program/tests/windows/tags/$unit.exe"
-    else
-        failed+=("$unit: not built")
-    fi
+    under_wine "$unit" "$tests/tags/$unit.exe"
 done
 # The console test reads its own console's screen, and Wine gives a program a console only on
 # a terminal: script(1) provides one. Its cursor moves stand for spaces; the rest is dropped.
-printf -v console_command '%q ' "$wine" "$out/console_line_test.exe"
+printf -v console_command '%q ' "$wine" "$tests/console_line_test.exe"
 console_test() {
     script -qec "$console_command" /dev/null </dev/null |
         sed -e 's/\x1b\[K\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g'
 }
-step "console lines of the GUI program" console_test
+if [[ -f "$tests/console_line_test.exe" ]]; then
+    step "console lines of the GUI program" console_test
+else
+    failed+=("console lines of the GUI program: not built")
+fi
 
 # with_servers PROGRAM WHAT COMMAND...: the Linux side's servers print their ports on one line
 # and serve until their standard input, the pipe of this coprocess, closes: when the command is
@@ -184,10 +129,12 @@ with_servers() {
 }
 curl_test() {
     with_servers "$out/loopback_https_servers" "loopback HTTPS servers" \
-        "$wine" "$out/curl_https_test.exe"
+        "$wine" "$tests/curl_https_test.exe"
 }
-if [[ -f "$curl/built-from" ]]; then
+if [[ -f "$tests/curl_https_test.exe" ]]; then
     step "libcurl over HTTPS" curl_test
+else
+    failed+=("libcurl over HTTPS: not built")
 fi
 
 # The window needs a display: a virtual one, for this step alone. The Wine session of the steps
@@ -195,9 +142,9 @@ fi
 window_test() {
     "$(dirname "$wine")/wineserver" -w
     with_servers "$out/fake_music_services" "fake music services" \
-        xvfb-run -a -s "-screen 0 1024x768x24" "$wine" "$program/tests/windows/window_e2e_test.exe"
+        xvfb-run -a -s "-screen 0 1024x768x24" "$wine" "$tests/window_e2e_test.exe"
 }
-if [[ -f "$program/tests/windows/window_e2e_test.exe" ]]; then
+if [[ -f "$tests/window_e2e_test.exe" ]]; then
     step "the window end to end" window_test
 else
     failed+=("the window end to end: not built")

@@ -52,6 +52,11 @@ TEST_CASE("names in playlist order")
          true,
          {"Intro", "INTRO", "intro (2)"},
          {"Intro.mp3", "INTRO (2).mp3", "intro (2) (2).mp3"}},
+        // Dotted capital I is another letter to the file system in every locale.
+        {"case-blind, the Turkish i",
+         true,
+         {"İstanbul", "istanbul", "ISTANBUL"},
+         {"İstanbul.mp3", "istanbul.mp3", "ISTANBUL (2).mp3"}},
     };
     for (const playlist_case &c : cases) {
         SUBCASE(c.what)

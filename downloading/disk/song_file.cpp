@@ -12,7 +12,10 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include "downloading/disk/entry_kind.h"
+#include "downloading/disk/win32_file_calls.h"
 #include "downloading/disk/win32_song_file.h"
+#include "downloading/disk/windows_api.h"
 #else
 #include <cstdlib>
 #include <fcntl.h>
@@ -91,12 +94,28 @@ auto as_disk_error(const std::filesystem::path &folder, const call_function &cal
 
 void make_folder(const std::filesystem::path &path)
 {
+#if defined(_WIN32)
+    // The system makes one folder at a time: the missing ones, from the top down.
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = path; at.has_relative_path() && !is_folder(at);
+         at = at.parent_path())
+        missing.push_back(at);
+    as_disk_error(path, [&] {
+        for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+            const bool made = win32_create_folder(at->wstring());
+            const DWORD code = ::GetLastError();
+            if (!made && !is_folder(*at))
+                throw win32_error("cannot make the folder", at->wstring(), code);
+        }
+    });
+#else
     std::error_code failed;
     std::filesystem::create_directories(path, failed);
     if (failed || !std::filesystem::is_directory(path))
         throw disk_error("cannot make the folder " + utf8_of_path(path) +
                              (failed ? ": " + failed.message() : std::string()),
                          path);
+#endif
 }
 
 void sync_folder(const std::filesystem::path &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,13 +23,18 @@ public:
     std::string claim(const std::string &song_name);
 
 private:
-    bool case_blind;
-    std::unordered_set<std::string> taken;          // as the file system compares them
-    std::unordered_map<std::string, int> next_copy; // per first name: where counting goes on
+    // Two names as the file system tells them apart: case-blind as Windows' file systems
+    // compare names there, by ASCII letters alone elsewhere.
+    struct name_hash {
+        bool case_blind;
+        std::size_t operator()(const std::string &name) const;
+    };
+    struct name_equal {
+        bool case_blind;
+        bool operator()(const std::string &a, const std::string &b) const;
+    };
 
-    std::string compared(const std::string &file_name) const;
+    std::unordered_set<std::string, name_hash, name_equal> taken;
+    // Per first name: where counting goes on.
+    std::unordered_map<std::string, int, name_hash, name_equal> next_copy;
 };
-
-// The name as a case-blind file system compares it: upper case as Windows maps it there, ASCII
-// letters only elsewhere.
-std::string case_folded(const std::string &file_name);

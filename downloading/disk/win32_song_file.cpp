@@ -1,14 +1,13 @@
 #include "downloading/disk/win32_song_file.h"
 
+#include "downloading/disk/win32_file_calls.h"
 #include "downloading/disk/win32_long_path.h"
 
 #include "downloading/disk/windows_api.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <random>
-#include <vector>
 
 namespace {
 
@@ -34,26 +33,7 @@ bool set_delete_on_close(HANDLE file, bool remove)
                                         sizeof(disposition));
 }
 
-// Never replaces: a file or folder with the name fails the rename.
-bool rename_in_place(HANDLE file, const std::wstring &target)
-{
-    const std::size_t name_bytes = target.size() * sizeof(wchar_t);
-    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
-    auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(name_bytes);
-    std::memcpy(rename->FileName, target.data(), name_bytes); // the buffer's zeros end it
-    return ::SetFileInformationByHandle(file, FileRenameInfo, rename,
-                                        static_cast<DWORD>(buffer.size()));
-}
-
 } // namespace
-
-void win32_song_file::handle_closer::operator()(void *handle) const
-{
-    ::CloseHandle(handle);
-}
 
 win32_song_file::win32_song_file(const std::wstring &folder)
     : folder(folder)
@@ -64,13 +44,9 @@ win32_song_file::win32_song_file(const std::wstring &folder)
     // A name already taken, by a file of an earlier run or another process, is drawn again.
     for (int attempt = 1;; ++attempt) {
         temporary_name = random_part_name();
-        HANDLE handle =
-            ::CreateFileW((long_folder + temporary_name).c_str(), GENERIC_WRITE | DELETE,
-                          FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            file.reset(handle);
+        file = win32_create_new_file(long_folder + temporary_name);
+        if (file)
             break;
-        }
         const DWORD code = ::GetLastError();
         if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 10)
             throw win32_error("cannot create a file in", folder, code);
@@ -108,7 +84,7 @@ bool win32_song_file::commit(const std::wstring &file_name)
     // the rename fails.
     if (!set_delete_on_close(file.get(), false))
         throw win32_error("cannot keep", shown, ::GetLastError());
-    if (!rename_in_place(file.get(), long_folder + file_name)) {
+    if (!win32_rename_no_replace(file.get(), long_folder + file_name)) {
         const DWORD code = ::GetLastError();
         discard();
         if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
@@ -127,5 +103,5 @@ void win32_song_file::discard()
         return;
     }
     file.reset();
-    ::DeleteFileW((long_folder + temporary_name).c_str());
+    win32_delete_file(long_folder + temporary_name);
 }

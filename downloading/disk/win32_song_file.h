@@ -1,9 +1,9 @@
 #pragma once
 
+#include "downloading/disk/win32_file_calls.h"
 #include "downloading/disk/win32_file_error.h"
 
 #include <cstddef>
-#include <memory>
 #include <string>
 
 // A song being written into a folder; it has its name only once complete. Until then it is a
@@ -28,14 +28,10 @@ public:
     bool commit(const std::wstring &file_name);
 
 private:
-    struct handle_closer {
-        void operator()(void *handle) const;
-    };
-
     void discard();
 
     std::wstring folder;      // as given, for messages
-    std::wstring long_folder; // "\\?\" form, ending in "\"
+    std::wstring long_folder; // "\\?\" form, ending in "\", names after it taken as they are
     std::wstring temporary_name;
-    std::unique_ptr<void, handle_closer> file;
+    win32_handle file;
 };

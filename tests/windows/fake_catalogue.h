@@ -34,6 +34,11 @@ inline const std::vector<fake_playlist> &fake_playlists()
         {"1001", "测试者", {{"2001", "晴天"}, {"2002", "🎵夜曲"}, {"2003", "Plain Song"}}},
         {"1002", "测试者", {{"2001", "晴天"}, {missing_audio_id, "缺失的歌"}}},
         {"1003", "测试者", {{tagged_song_id, "晴天/Live"}}},
+        // Names that differ in case only: NTFS holds the first two as one name, the Turkish pair
+        // as two, which only the Turkish locale's case rules would make one.
+        {"1004",
+         "测试者",
+         {{"2005", "Intro"}, {"2006", "INTRO"}, {"2007", "İstanbul"}, {"2008", "istanbul"}}},
     };
     return playlists;
 }

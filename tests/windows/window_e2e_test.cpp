@@ -222,6 +222,22 @@ TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a pla
     CHECK(lyrics->second == "\xef\xbb\xbf[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n");
 }
 
+TEST_CASE("names that differ in case only are told apart as NTFS tells them apart")
+{
+    driven_window window(fake_services());
+    window.type(playlist_id_entry, L"1004");
+    window.click();
+    window.loop_until([&] { return window.text(song_name_entry) == done_text; });
+
+    const std::map<std::wstring, std::string> files = files_in(window.save_folder() + L"\\测试者");
+    CHECK_MESSAGE(files.size() == 4, shown_names(files));
+    // One name to NTFS: the second is numbered as a copy, not taken for the first one's file.
+    check_saved(files, L"Intro.mp3", "2005");
+    check_saved(files, L"INTRO (2).mp3", "2006");
+    check_saved(files, L"İstanbul.mp3", "2007");
+    check_saved(files, L"istanbul.mp3", "2008");
+}
+
 TEST_CASE("a single song is saved under its Chinese name, started by Return in its entry")
 {
     driven_window window(fake_services());

@@ -1,0 +1,93 @@
+#include "downloading/disk/win32_file_calls.h"
+
+#include "downloading/disk/win32_file_error.h"
+#include "downloading/disk/win32_long_path.h"
+
+#include "downloading/disk/windows_api.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+win32_path_observer observer = nullptr;
+
+std::wstring for_system(const std::wstring &path)
+{
+    std::wstring long_path = win32_long_path(path);
+    if (observer)
+        observer(long_path);
+    return long_path;
+}
+
+win32_handle owned(HANDLE handle)
+{
+    return win32_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+} // namespace
+
+void win32_handle_closer::operator()(void *handle) const
+{
+    ::CloseHandle(handle);
+}
+
+win32_entry win32_entry_at(const std::wstring &path, links how)
+{
+    std::wstring system_path;
+    try {
+        system_path = for_system(path);
+    } catch (const win32_file_error &) {
+        return win32_entry::none;
+    }
+    DWORD attributes = ::GetFileAttributesW(system_path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return win32_entry::none;
+    if (how == links::followed && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // Opened, a link is the entry it leads to; a folder opens with backup semantics only.
+        const win32_handle target =
+            owned(::CreateFileW(system_path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION found{};
+        if (!target || !::GetFileInformationByHandle(target.get(), &found))
+            return win32_entry::none;
+        attributes = found.dwFileAttributes;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? win32_entry::folder : win32_entry::file;
+}
+
+bool win32_create_folder(const std::wstring &path)
+{
+    return ::CreateDirectoryW(for_system(path).c_str(), nullptr);
+}
+
+win32_handle win32_create_new_file(const std::wstring &path)
+{
+    return owned(::CreateFileW(for_system(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool win32_rename_no_replace(void *file, const std::wstring &path)
+{
+    const std::wstring target = for_system(path);
+    const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+    auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(rename->FileName, target.data(), name_bytes); // the buffer's zeros end it
+    return ::SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                        static_cast<DWORD>(buffer.size()));
+}
+
+bool win32_delete_file(const std::wstring &path)
+{
+    return ::DeleteFileW(for_system(path).c_str());
+}
+
+void observe_win32_paths(win32_path_observer new_observer)
+{
+    observer = new_observer;
+}

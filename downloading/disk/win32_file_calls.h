@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// The engine's file system calls on Windows, the only place they are made. Each takes a path as
+// the engine holds it and hands the system its "\\?\" form (win32_long_path): outside that form
+// Windows cuts paths at 260 characters unless the user has set LongPathsEnabled, whatever the
+// manifest declares. A call that fails leaves the system's reason in GetLastError().
+
+struct win32_handle_closer {
+    void operator()(void *handle) const;
+};
+// Empty when the call failed.
+using win32_handle = std::unique_ptr<void, win32_handle_closer>;
+
+enum class win32_entry { none, file, folder };
+enum class links { followed, own };
+
+// What is at the path: with links followed, what a link leads to (none for a link to nothing);
+// else the entry itself. none also for a path that cannot be examined.
+win32_entry win32_entry_at(const std::wstring &path, links how);
+
+// Makes one folder, the one above it already there.
+bool win32_create_folder(const std::wstring &path);
+
+// A new file for writing, never one that is there; its handle may delete it.
+win32_handle win32_create_new_file(const std::wstring &path);
+
+// Gives the open file that path, on its own volume, without ever replacing what is there.
+bool win32_rename_no_replace(void *file, const std::wstring &path);
+
+bool win32_delete_file(const std::wstring &path);
+
+// For tests: called with every path as the system is given it, before the call. The program
+// sets none.
+using win32_path_observer = void (*)(const std::wstring &system_path);
+void observe_win32_paths(win32_path_observer observer);
