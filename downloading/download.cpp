@@ -78,7 +78,7 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
 {
     const std::string url = audio_address(id);
     // Before the audio, whose first byte goes to disk behind the tag.
-    const std::string tag = song_tag(details);
+    const std::string tag = song_tag(id, details);
     std::unique_ptr<song_download> into;
     reply_head head;
     try {
