@@ -107,7 +107,7 @@ unit_replies=(downloading/service/reply_reading.cpp downloading/service/json_lib
     downloading/tags/song_tags.cpp downloading/tags/cover_address.cpp)
 # Each program and the engine sources it needs; Linux links them all as melvoran_core.
 unit_tests=(utf8_test utf16_test path_safe_name_test typed_id_test song_file_names_test
-    song_list_test song_failure_test playlist_track_ids_test song_file_test)
+    song_list_test song_failure_test playlist_track_ids_test song_file_test song_ids_on_disk_test)
 declare -A unit_sources=(
     [utf8_test]="${unit_text[*]}"
     [utf16_test]="${unit_text[*]}"
@@ -118,6 +118,7 @@ declare -A unit_sources=(
     [song_failure_test]="downloading/song_failure.cpp"
     [playlist_track_ids_test]="downloading/service/playlist_track_ids.cpp ${unit_replies[*]}"
     [song_file_test]="downloading/disk/song_file.cpp downloading/disk/win32_song_file.cpp ${shared[*]}"
+    [song_ids_on_disk_test]="downloading/disk/song_ids_on_disk.cpp downloading/tags/song_id_frame.cpp"
 )
 mkdir -p "$out/unit"
 compile -isystem "$out/doctest" -c -o "$out/unit/doctest_main.o" tests/doctest_main.cpp
