@@ -6,6 +6,7 @@
 #include "downloading/service/service_query.h"
 #include "downloading/song_download.h"
 #include "downloading/stderr_line.h"
+#include "downloading/tags/lyric_file_name.h"
 #include "downloading/tried_again.h"
 
 #include <memory>
@@ -136,7 +137,10 @@ void couldmusic::download()
 
         switch (found ? entry_kind::file : entry_at(path)) {
         case entry_kind::file:
-            // Kept as it is, and not fetched: a second run of a playlist costs no transfer.
+            // Kept as it is, and not fetched: a second run of a playlist costs no transfer but
+            // the lyrics an earlier run could not have.
+            if (entry_at(save_path / path_of_utf8(lyric_file_name(file_name))) == entry_kind::none)
+                save_lyrics(id, file_name);
             break;
         case entry_kind::in_the_way:
             fail_song(file_name, "已有同名的文件夹或链接",

@@ -1,6 +1,6 @@
 // What a later run finds on disk, end to end through the window: each song by the id in its
 // file's tag, under whatever name the file has, and by its name alone when the file carries no
-// id.
+// id; and the lyrics missing beside songs that are there.
 
 #include "downloading/tags/id3v2_tag.h"
 #include "downloading/tags/song_id_frame.h"
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,6 +77,28 @@ void write_song(const QString &folder, const QString &name_and_id, bool with_id)
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(write_file(folder + u'/' + name, QByteArray::fromStdString(bytes)));
 }
+
+std::vector<std::string> lyric_ids(const fake_service &music)
+{
+    std::vector<std::string> ids;
+    for (const auto &request : music.requests())
+        if (request.path == "/api/song/lyric")
+            ids.push_back(request.target.substr(19, request.target.find('&') - 19));
+    return ids;
+}
+
+// The lyric requests of one run, by song id.
+QStringList lyric_ids_since(const fake_service &music, std::size_t before)
+{
+    QStringList ids;
+    const std::vector<std::string> all = lyric_ids(music);
+    for (std::size_t i = before; i < all.size(); ++i)
+        ids << QString::fromStdString(all[i]);
+    return ids;
+}
+
+const std::string four_tracks = R"([{"name":"晴天","id":1},{"name":"七里香","id":2},)"
+                                R"({"name":"稻香","id":3},{"name":"夜曲","id":4}])";
 
 } // namespace
 
@@ -187,7 +210,8 @@ private slots:
         QCOMPARE(songs_in(songs_folder), songs);
     }
 
-    // A song file renamed by the user is its song still.
+    // A song file renamed by the user is its song still; only the lyrics beside its new name
+    // are missing, and asked for.
     void renamed_song_file()
     {
         test_world world;
@@ -195,17 +219,88 @@ private slots:
         music.server().Get(
             "/api/playlist/detail",
             answer(playlist_reply("小明", R"([{"name":"晴天","id":1},{"name":"稻香","id":2}])")));
+        music.server().Get("/api/song/lyric",
+                           answer(R"({"code":200,"lrc":{"lyric":"[00:01.00]故事的小黄花\n"}})"));
         serve_audio(resolver);
         app.start_with(app.playlist_entry(), u"77"_qs);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QVERIFY(QFile::rename(folder + u"/晴天.mp3"_qs, folder + u"/我的最爱.mp3"_qs));
+        const std::size_t lyrics_before = lyric_ids(music).size();
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(resolver_id_list(resolver), (QStringList{u"1"_qs, u"2"_qs}));
+        QCOMPARE(lyric_ids_since(music, lyrics_before), QStringList{u"1"_qs});
+        QCOMPARE(listing(folder), (QStringList{u"我的最爱.lrc"_qs, u"我的最爱.mp3"_qs,
+                                               u"晴天.lrc"_qs, u"稻香.lrc"_qs, u"稻香.mp3"_qs}));
         QCOMPARE(songs_in(folder), (QStringList{u"我的最爱.mp3=1"_qs, u"稻香.mp3=2"_qs}));
+    }
+
+    // The lyrics missing beside songs that are there are asked for, once, by the rules of a new
+    // song's: a refusal ends them for the run. Lyric requests are counted across the runs.
+    void missing_lyrics_filled_in_data()
+    {
+        QTest::addColumn<QStringList>("deleted");      // after the first run
+        QTest::addColumn<QList<int>>("refused");       // which lyric requests the service refuses
+        QTest::addColumn<QList<QStringList>>("asked"); // in each of three runs
+
+        const QStringList all{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs};
+        QTest::newRow("two deleted")
+            << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>()
+            << QList<QStringList>{all, {u"2"_qs, u"3"_qs}, {}};
+        QTest::newRow("refused in the first run")
+            << QStringList() << QList<int>{2}
+            << QList<QStringList>{{u"1"_qs, u"2"_qs}, {u"2"_qs, u"3"_qs, u"4"_qs}, {}};
+        QTest::newRow("refused in the second run")
+            << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>{5}
+            << QList<QStringList>{all, {u"2"_qs}, {u"2"_qs, u"3"_qs}};
+    }
+
+    void missing_lyrics_filled_in()
+    {
+        QFETCH(QStringList, deleted);
+        QFETCH(QList<int>, refused);
+        QFETCH(QList<QStringList>, asked);
+
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", four_tracks)));
+        std::atomic<int> lyric_requests{0};
+        const auto answer_lyrics = [&](const httplib::Request &request,
+                                       httplib::Response &response) {
+            if (refused.contains(++lyric_requests)) {
+                response.status = 429;
+                return;
+            }
+            const std::string id = request.get_param_value("id");
+            response.set_content(R"({"code":200,"lrc":{"lyric":"[00:01.00])" + id + R"(\n"}})",
+                                 "application/json");
+        };
+        music.server().Get("/api/song/lyric", answer_lyrics);
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+
+        for (qsizetype run = 0; run < asked.size(); ++run) {
+            const std::size_t lyrics_before = lyric_ids(music).size();
+            const std::size_t lookups_before = lookups(music).size();
+
+            app.start_with(app.playlist_entry(), u"77"_qs);
+
+            QCOMPARE(app.status()->text(), u"下载完成"_qs);
+            QCOMPARE(lyric_ids_since(music, lyrics_before), asked[run]);
+            QCOMPARE(lookups(music).size(), lookups_before + 1);
+            QCOMPARE(resolver_id_list(resolver), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs}));
+            if (run == 0)
+                for (const QString &lyrics : deleted)
+                    QVERIFY(QFile::remove(folder + u'/' + lyrics));
+        }
+        // Each song has its lyrics at last.
+        for (const auto &[name, id] : {std::pair{u"晴天"_qs, "1"}, std::pair{u"七里香"_qs, "2"},
+                                       std::pair{u"稻香"_qs, "3"}, std::pair{u"夜曲"_qs, "4"}})
+            QCOMPARE(read_file(folder + u'/' + name + u".lrc"_qs),
+                     QByteArray("\xef\xbb\xbf[00:01.00]") + id + '\n');
     }
 };
 
