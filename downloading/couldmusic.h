@@ -80,9 +80,9 @@ private:
     void fetch_song(const std::string &id, const std::string &file_name,
                     const song_details &details);
     // The song's ID3v2.3 tag, with its album's cover fetched first if this run has not yet.
-    std::string song_tag(const song_details &details);
+    std::string song_tag(const std::string &id, const song_details &details);
     const std::string &cover_at(const std::string &address);
-    // The lyrics beside a song just saved, when the service has any. Never fails the song.
+    // The lyrics beside a song file, when the service has any. Never fails the song.
     void save_lyrics(const std::string &id, const std::string &file_name);
     // Counts a song failed, with its reason for the user in the status field's tooltip.
     void count_failed(const std::string &name, const std::string &reason);

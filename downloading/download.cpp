@@ -1,10 +1,12 @@
 #include "downloading/couldmusic.h"
 #include "downloading/disk/entry_kind.h"
 #include "downloading/disk/song_file_names.h"
+#include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/disk/utf8_path.h"
 #include "downloading/service/service_query.h"
 #include "downloading/song_download.h"
 #include "downloading/stderr_line.h"
+#include "downloading/tags/lyric_file_name.h"
 #include "downloading/tried_again.h"
 
 #include <memory>
@@ -78,7 +80,7 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
 {
     const std::string url = audio_address(id);
     // Before the audio, whose first byte goes to disk behind the tag.
-    const std::string tag = song_tag(details);
+    const std::string tag = song_tag(id, details);
     std::unique_ptr<song_download> into;
     reply_head head;
     try {
@@ -128,16 +130,26 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
 void couldmusic::download()
 {
     index = 0;
+    // Before anything is fetched: which songs the folder holds, and the names they hold.
+    const song_ids_on_disk on_disk(save_path);
     song_file_names names;
+    for (const std::string &taken : on_disk.files())
+        names.mark_taken(taken);
     for (const auto &[key, id] : song_list) {
         ++index;
-        const std::string file_name = names.claim(key);
+        // A song found by its id keeps its file under whatever name; a new one claims a free
+        // name, or finds a file without an id under it, which counts as the song as ever.
+        const std::string *found = on_disk.file_of(id);
+        const std::string file_name = found ? *found : names.claim(key);
         const std::filesystem::path path = save_path / path_of_utf8(file_name);
         song_name.set(file_name);
 
-        switch (entry_at(path)) {
+        switch (found ? entry_kind::file : entry_at(path)) {
         case entry_kind::file:
-            // Kept as it is, and not fetched: a second run of a playlist costs no transfer.
+            // Kept as it is, and not fetched: a second run of a playlist costs no transfer but
+            // the lyrics an earlier run could not have.
+            if (entry_at(save_path / path_of_utf8(lyric_file_name(file_name))) == entry_kind::none)
+                save_lyrics(id, file_name);
             break;
         case entry_kind::in_the_way:
             fail_song(file_name, "已有同名的文件夹或链接",

@@ -2,6 +2,7 @@
 #include "downloading/stderr_line.h"
 #include "downloading/tags/cover_image.h"
 #include "downloading/tags/id3v2_tag.h"
+#include "downloading/tags/song_id_frame.h"
 
 const std::string &couldmusic::cover_at(const std::string &address)
 {
@@ -28,9 +29,10 @@ const std::string &couldmusic::cover_at(const std::string &address)
     return cover;
 }
 
-std::string couldmusic::song_tag(const song_details &details)
+std::string couldmusic::song_tag(const std::string &id, const song_details &details)
 {
     song_tags tags = details.tags;
+    tags.page = song_page_address(id);
     if (details.cover_address) {
         tags.cover = cover_at(*details.cover_address);
         tags.cover_mime = cover_mime_type(tags.cover);

@@ -1,16 +1,19 @@
-// Any bytes as a song's audio and as its lyrics, both as the service sends them. The audio less
-// the service's tags is the same however the pieces fall, never longer than what came, and every
-// byte of it when there is no tag at either end; lyrics of any text merge without a fault into
-// lines that each end.
+// Any bytes as a song's audio and as its lyrics, both as the service sends them, and as the start
+// of a song file. The audio less the service's tags is the same however the pieces fall, never
+// longer than what came, and every byte of it when there is no tag at either end; lyrics of any
+// text merge without a fault into lines that each end; a file's song id is digits, read from no
+// more than the bytes its header says may hold it.
 
 #include "downloading/tags/merged_lyrics.h"
 #include "downloading/tags/service_tag_filter.h"
+#include "downloading/tags/song_id_frame.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +57,19 @@ void check_lyrics(std::string_view text)
     require(lrc_file_bytes(merged).starts_with("\xef\xbb\xbf"), "no byte order mark");
 }
 
+void check_song_id(std::string_view start)
+{
+    const std::optional<std::string> id = read_song_id_frame(start);
+    const std::size_t extent = song_id_extent(start.substr(0, 10));
+    require(extent <= song_id_reach, "an id read beyond the reach");
+    require(read_song_id_frame(start.substr(0, extent)) == id, "an id read beyond the extent");
+    if (id)
+        require(
+            !id->empty() && id->size() <= 19 &&
+                std::all_of(id->begin(), id->end(), [](char c) { return c >= '0' && c <= '9'; }),
+            "an id that is not digits");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -65,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t piece = static_cast<unsigned char>(bytes.front()) % 64 + 1;
     check_filter(bytes.substr(1), piece);
     check_lyrics(bytes.substr(1));
+    check_song_id(bytes.substr(1));
     return 0;
 }

@@ -76,3 +76,32 @@ TEST_CASE("many copies of one name")
         last = names.claim("Intro");
     CHECK(last == "Intro (5000).mp3");
 }
+
+TEST_CASE("names that files of other songs hold are skipped")
+{
+    struct taken_case {
+        const char *what;
+        bool case_blind;
+        std::vector<std::string> taken;
+        std::vector<std::string> songs;
+        std::vector<std::string> files;
+    };
+    const std::vector<taken_case> cases{
+        {"the first name", false, {"晴天.mp3"}, {"晴天", "晴天"}, {"晴天 (2).mp3", "晴天 (3).mp3"}},
+        {"an older copy", false, {"x (2).mp3"}, {"x", "x"}, {"x.mp3", "x (3).mp3"}},
+        {"case-blind", true, {"INTRO.mp3"}, {"Intro"}, {"Intro (2).mp3"}},
+        {"case kept apart", false, {"INTRO.mp3"}, {"Intro"}, {"Intro.mp3"}},
+    };
+    for (const taken_case &c : cases) {
+        SUBCASE(c.what)
+        {
+            song_file_names names(c.case_blind);
+            for (const std::string &file : c.taken)
+                names.mark_taken(file);
+            std::vector<std::string> given;
+            for (const std::string &song : c.songs)
+                given.push_back(names.claim(song));
+            CHECK(given == c.files);
+        }
+    }
+}

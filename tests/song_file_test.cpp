@@ -3,6 +3,7 @@
 #include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/utf8_path.h"
 #include "tests/support/doctest_values.h"
+#include "tests/support/scratch_folder.h"
 
 #include <doctest/doctest.h>
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -30,34 +30,6 @@ constexpr bool unnamed_files = false;
 #else
 constexpr bool unnamed_files = true;
 #endif
-
-// A new empty folder in the system's temporary folder, removed with all it holds.
-class scratch_folder {
-public:
-    scratch_folder()
-    {
-        std::random_device random;
-        do
-            folder = fs::temp_directory_path() / ("melvoran-song-file-" + std::to_string(random()));
-        while (!fs::create_directory(folder));
-    }
-    ~scratch_folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    scratch_folder(const scratch_folder &) = delete;
-    scratch_folder &operator=(const scratch_folder &) = delete;
-
-    const fs::path &path() const { return folder; }
-    fs::path operator/(const std::string &utf8_name) const
-    {
-        return folder / path_of_utf8(utf8_name);
-    }
-
-private:
-    fs::path folder;
-};
 
 // Every entry of a folder, hidden ones too, as UTF-8 names in order.
 std::vector<std::string> everything_in(const fs::path &folder)

@@ -161,7 +161,8 @@ private slots:
                                                          {"TPOS", "1"},
                                                          {"TDRC", "2003"}}));
         QCOMPARE(frame_ids(folder + u"/晴天.mp3"_qs),
-                 (frames{"TIT2", "TPE1", "TALB", "TRCK", "TPOS", "TYER", "APIC"}));
+                 (frames{"TIT2", "TPE1", "TALB", "TRCK", "TPOS", "TYER", "WOAS", "APIC"}));
+        QCOMPARE(first.page, std::string("https://music.163.com/song?id=1"));
         QCOMPARE(first.cover, jpeg_a);
         QCOMPARE(first.cover_mime, std::string("image/jpeg"));
         QVERIFY(first.front_cover);
@@ -184,7 +185,8 @@ private slots:
                      {"TIT2", "晴天"}, {"TPE1", "周杰伦"}, {"TALB", "叶惠美"}, {"TDRC", "2003"}}));
         QCOMPARE(third.cover, jpeg_a);
         QCOMPARE(frame_ids(folder + u"/晴天 (2).mp3"_qs),
-                 (frames{"TIT2", "TPE1", "TALB", "TYER", "APIC"}));
+                 (frames{"TIT2", "TPE1", "TALB", "TYER", "WOAS", "APIC"}));
+        QCOMPARE(third.page, std::string("https://music.163.com/song?id=3"));
 
         for (const auto &[name, id] :
              songs{{u"/晴天.mp3"_qs, "1"}, {u"/七里香.mp3"_qs, "2"}, {u"/晴天 (2).mp3"_qs, "3"}})
@@ -235,6 +237,7 @@ private slots:
                                                        {"TPOS", "1/2"},
                                                        {"TDRC", "2016"}}));
         QCOMPARE(tag.cover, jpeg_a);
+        QCOMPARE(tag.page, std::string("https://music.163.com/song?id=5"));
         QCOMPARE(song_audio(here.save_folder() + u"/晴天_Live.mp3"_qs),
                  QByteArray::fromStdString(audio_for("5")));
         QCOMPARE(lyric_ids(music), std::vector<std::string>{lyric_target("5")});

@@ -83,3 +83,8 @@ std::string song_file_names::claim(const std::string &song_name)
     taken.insert(name);
     return name;
 }
+
+void song_file_names::mark_taken(const std::string &file_name)
+{
+    taken.insert(compared(file_name));
+}

@@ -21,6 +21,8 @@ public:
     explicit song_file_names(bool case_blind = file_names_case_blind);
 
     std::string claim(const std::string &song_name);
+    // A name that a file of some song holds already: no later claim gets it.
+    void mark_taken(const std::string &file_name);
 
 private:
     // Two names as the file system tells them apart: case-blind as Windows' file systems

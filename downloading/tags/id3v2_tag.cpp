@@ -3,6 +3,7 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/urllinkframe.h>
 
 #include <memory>
 #include <optional>
@@ -65,6 +66,12 @@ std::string render_id3v2_3(const song_tags &tags)
     add_text(tag, "TRCK", number_text(tags.track_number));
     add_text(tag, "TPOS", tags.disc);
     add_text(tag, "TYER", number_text(tags.year));
+    if (tags.page) {
+        // Before the cover, so that a later run finds it in the tag's first bytes.
+        auto page = std::make_unique<TagLib::ID3v2::UrlLinkFrame>(TagLib::ByteVector("WOAS"));
+        page->setUrl(unicode(*tags.page));
+        tag.addFrame(page.release());
+    }
     if (!tags.cover.empty()) {
         auto picture = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();
         // The description is empty, so Latin-1 costs nothing and every reader takes it.

@@ -15,6 +15,8 @@ struct song_tags {
     std::optional<int> track_number;
     std::optional<std::string> disc; // "1" or "1/2", as ID3 writes a part of a set
     std::optional<int> year;
+    // The address of the song's page (WOAS), by which a later run knows the file's song.
+    std::optional<std::string> page;
     std::string cover;      // image bytes, empty when there is none
     std::string cover_mime; // "image/jpeg" or "image/png" with a cover
 };

@@ -10,6 +10,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/urllinkframe.h>
 
 #include <map>
 #include <string>
@@ -57,6 +58,7 @@ struct read_tag {
     std::string cover;
     std::string cover_mime;
     bool front_cover = false;
+    std::string page; // WOAS
 };
 
 inline read_tag tag_of(const QString &path)
@@ -76,6 +78,9 @@ inline read_tag tag_of(const QString &path)
             seen.cover.assign(picture->picture().data(), picture->picture().size());
             seen.cover_mime = picture->mimeType().to8Bit(true);
             seen.front_cover = picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
+        } else if (auto *url = dynamic_cast<TagLib::ID3v2::UrlLinkFrame *>(frame)) {
+            if (id == "WOAS")
+                seen.page = url->url().to8Bit();
         }
     }
     return seen;

@@ -10,6 +10,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/urllinkframe.h>
 
 #include <cstdint>
 #include <map>
@@ -81,6 +82,7 @@ song_tags full_tags()
     tags.track_number = 3;
     tags.disc = "1/2";
     tags.year = 2003;
+    tags.page = "https://music.163.com/song?id=186016";
     tags.cover = jpeg;
     tags.cover_mime = "image/jpeg";
     return tags;
@@ -109,7 +111,9 @@ TEST_CASE("every field in its v2.3 frame, UTF-16 with a byte order mark")
         // Encoding 1, UTF-16 with a byte order mark, then the text.
         CHECK(frames.at(r.id) == "\x01" + utf16_with_bom(r.text));
     }
-    CHECK(frames.size() == rows.size() + 1); // and the picture
+    // The song's page in Latin-1, as every URL frame is, with no encoding byte.
+    CHECK(frames.at("WOAS") == "https://music.163.com/song?id=186016");
+    CHECK(frames.size() == rows.size() + 2); // and the picture
 
     // Read by TagLib as part of an MP3 file.
     TagLib::ByteVectorStream stream(TagLib::ByteVector(tag.data(), tag.size()) +
@@ -128,6 +132,11 @@ TEST_CASE("every field in its v2.3 frame, UTF-16 with a byte order mark")
     const TagLib::ID3v2::FrameList disc = read->frameList("TPOS");
     REQUIRE(disc.size() == 1);
     CHECK(disc.front()->toString().to8Bit(true) == "1/2");
+    const TagLib::ID3v2::FrameList pages = read->frameList("WOAS");
+    REQUIRE(pages.size() == 1);
+    const auto *page = dynamic_cast<TagLib::ID3v2::UrlLinkFrame *>(pages.front());
+    REQUIRE(page);
+    CHECK(page->url().to8Bit() == "https://music.163.com/song?id=186016");
 
     const TagLib::ID3v2::FrameList pictures = read->frameList("APIC");
     REQUIRE(pictures.size() == 1);
@@ -178,6 +187,7 @@ TEST_CASE("a field left out has no frame")
         {"TRCK", [](song_tags &t) { t.track_number.reset(); }},
         {"TPOS", [](song_tags &t) { t.disc.reset(); }},
         {"TYER", [](song_tags &t) { t.year.reset(); }},
+        {"WOAS", [](song_tags &t) { t.page.reset(); }},
         {"APIC", [](song_tags &t) { t.cover.clear(); }},
     };
     for (const row &r : rows) {
@@ -186,7 +196,7 @@ TEST_CASE("a field left out has no frame")
         r.clear(tags);
         const std::map<std::string, std::string> frames = raw_frames(render_id3v2_3(tags));
         CHECK_FALSE(frames.contains(r.left_out));
-        CHECK(frames.size() == 6);
+        CHECK(frames.size() == 7);
     }
 
     // A single artist, a picture in PNG.

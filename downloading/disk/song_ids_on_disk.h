@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The songs a folder holds, known by the id in their tags, read before a run fetches anything,
+// so that a song is found again under whatever name its file has. Only ".mp3" files are read,
+// each no further than its tag's frames before the cover. A file without an id (saved before
+// files carried one, or by another program) is not among them: it counts by its name alone.
+class song_ids_on_disk {
+public:
+    // Throws disk_error when the folder cannot be listed: taking it for empty would save again
+    // every song it holds.
+    explicit song_ids_on_disk(const std::filesystem::path &folder);
+
+    // The name (UTF-8) of the file holding the song, or null. Of two files with one id, the
+    // first by name is the song's, the same on every run and every system.
+    const std::string *file_of(const std::string &id) const;
+    // Every file that carries an id, by name: names a new song may not take.
+    const std::vector<std::string> &files() const { return with_id; }
+
+private:
+    std::unordered_map<std::string, std::string> file_by_id;
+    std::vector<std::string> with_id;
+};

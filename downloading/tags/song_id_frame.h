@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A song file knows its song by the address of the song's page, a WOAS frame of its tag written
+// before the cover, so that a later run finds the song under whatever name the file has. Only
+// the tag's header and frames are read for it, never the audio, and never beyond the first
+// 64 KiB of a file.
+
+inline constexpr std::size_t song_id_reach = std::size_t{64} * 1024;
+
+// The address of the song's page, https://music.163.com/song?id=<id>.
+std::string song_page_address(const std::string &id);
+
+// How many bytes from a file's start may hold the frame, given its first 10 bytes: the ID3v2
+// tag, at most song_id_reach; 0 when they are not the header of a tag of v2.3 or v2.4.
+std::size_t song_id_extent(std::string_view header);
+
+// The song id of the first WOAS frame naming a song's page, read from a file's first bytes.
+// The walk ends at the cover (APIC), the padding, the tag's end, the end of the bytes given, or
+// a frame that is not well formed; nothing is found in a tag Melvoran would not write
+// (unsynchronised, or the frame compressed or encrypted), and nothing throws.
+std::optional<std::string> read_song_id_frame(std::string_view start);

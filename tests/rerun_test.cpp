@@ -1,0 +1,308 @@
+// What a later run finds on disk, end to end through the window: each song by the id in its
+// file's tag, under whatever name the file has, and by its name alone when the file carries no
+// id; and the lyrics missing beside songs that are there.
+
+#include "downloading/tags/id3v2_tag.h"
+#include "downloading/tags/song_id_frame.h"
+#include "support/disk.h"
+#include "support/fake_service.h"
+#include "support/replies.h"
+#include "support/test_world.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One run: what is typed into which entry, what the lookup answers, and the songs whose audio
+// the run is to ask for, in order.
+struct one_run {
+    bool playlist = true;
+    QString typed;
+    std::string reply;
+    QStringList fetched;
+};
+using runs = std::vector<one_run>;
+
+one_run playlist_run(const QString &typed, const std::string &tracks, const QStringList &fetched)
+{
+    return {true, typed, playlist_reply("小明", tracks), fetched};
+}
+
+one_run song_run(const QString &typed, const std::string &name, const QStringList &fetched)
+{
+    return {false, typed,
+            R"({"code":200,"songs":[{"name":")" + name + R"(","id":)" + utf8(typed) + "}]}",
+            fetched};
+}
+
+// The id whose audio a song file holds, after its tag: "?" for other bytes.
+QString audio_id(const QString &path)
+{
+    const QByteArray audio = song_audio(path);
+    const qsizetype from = audio.indexOf("audio of ");
+    const qsizetype to = audio.indexOf("\r\n", from);
+    if (from < 0 || to < 0)
+        return u"?"_qs;
+    const QString id = QString::fromUtf8(audio.mid(from + 9, to - from - 9));
+    return audio == QByteArray::fromStdString(audio_for(utf8(id))) ? id : u"?"_qs;
+}
+
+// The songs of a folder as "<file name>=<id of its audio>", sorted.
+QStringList songs_in(const QString &folder)
+{
+    QStringList songs;
+    for (const QString &name : QDir(folder).entryList({u"*.mp3"_qs}, QDir::Files))
+        songs << name + u'=' + audio_id(folder + u'/' + name);
+    songs.sort();
+    return songs;
+}
+
+// Writes "<file name>=<id>" into the folder as a song file, with Melvoran's tag naming the id
+// or, as before files carried an id, without any tag.
+void write_song(const QString &folder, const QString &name_and_id, bool with_id)
+{
+    const QString name = name_and_id.section(u'=', 0, 0);
+    const std::string id = utf8(name_and_id.section(u'=', 1));
+    song_tags tags;
+    tags.title = utf8(name);
+    tags.page = song_page_address(id);
+    const std::string bytes = (with_id ? render_id3v2_3(tags) : std::string()) + audio_for(id);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(write_file(folder + u'/' + name, QByteArray::fromStdString(bytes)));
+}
+
+std::vector<std::string> lyric_ids(const fake_service &music)
+{
+    std::vector<std::string> ids;
+    for (const auto &request : music.requests())
+        if (request.path == "/api/song/lyric")
+            ids.push_back(request.target.substr(19, request.target.find('&') - 19));
+    return ids;
+}
+
+// The lyric requests of one run, by song id.
+QStringList lyric_ids_since(const fake_service &music, std::size_t before)
+{
+    QStringList ids;
+    const std::vector<std::string> all = lyric_ids(music);
+    for (std::size_t i = before; i < all.size(); ++i)
+        ids << QString::fromStdString(all[i]);
+    return ids;
+}
+
+const std::string four_tracks = R"([{"name":"晴天","id":1},{"name":"七里香","id":2},)"
+                                R"({"name":"稻香","id":3},{"name":"夜曲","id":4}])";
+
+} // namespace
+
+Q_DECLARE_METATYPE(runs)
+
+class rerun_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every distinct song saved once, whatever names the folder held before, and a last run
+    // that asks for no audio at all.
+    void songs_known_by_their_ids_data()
+    {
+        QTest::addColumn<QString>("folder"); // within the base save folder
+        QTest::addColumn<QStringList>("with_id_before");
+        QTest::addColumn<QStringList>("without_id_before");
+        QTest::addColumn<runs>("steps");
+        QTest::addColumn<QStringList>("songs");
+
+        const std::string one = R"([{"name":"晴天","id":1}])";
+        const std::string new_take_on_top = R"([{"name":"晴天","id":2},{"name":"晴天","id":1}])";
+        QTest::newRow("a new take on top, of the same title")
+            << u"小明"_qs << QStringList() << QStringList()
+            << runs{playlist_run(u"77"_qs, one, {u"1"_qs}),
+                    playlist_run(u"77"_qs, new_take_on_top, {u"2"_qs}),
+                    playlist_run(u"77"_qs, new_take_on_top, {})}
+            << QStringList{u"晴天 (2).mp3=2"_qs, u"晴天.mp3=1"_qs};
+
+        const std::string first = R"([{"name":"晴天","id":1},{"name":"稻香","id":3}])";
+        QTest::newRow("a second playlist of the creator, another song of a name taken")
+            << u"小明"_qs << QStringList() << QStringList()
+            << runs{playlist_run(u"77"_qs, first, {u"1"_qs, u"3"_qs}),
+                    playlist_run(u"88"_qs, R"([{"name":"晴天","id":2}])", {u"2"_qs}),
+                    playlist_run(u"88"_qs, R"([{"name":"晴天","id":2}])", {}),
+                    playlist_run(u"77"_qs, first, {})}
+            << QStringList{u"晴天 (2).mp3=2"_qs, u"晴天.mp3=1"_qs, u"稻香.mp3=3"_qs};
+
+        QTest::newRow("a single song whose name another one holds")
+            << QString() << QStringList() << QStringList()
+            << runs{song_run(u"5"_qs, "晴天", {u"5"_qs}), song_run(u"6"_qs, "晴天", {u"6"_qs}),
+                    song_run(u"6"_qs, "晴天", {}), song_run(u"5"_qs, "晴天", {})}
+            << QStringList{u"晴天 (2).mp3=6"_qs, u"晴天.mp3=5"_qs};
+
+        const std::string two_of_x = R"([{"name":"x","id":10},{"name":"x","id":11}])";
+        QTest::newRow("an older copy's number taken")
+            << u"小明"_qs << QStringList{u"x (2).mp3=9"_qs} << QStringList()
+            << runs{playlist_run(u"77"_qs, two_of_x, {u"10"_qs, u"11"_qs}),
+                    playlist_run(u"77"_qs, two_of_x, {})}
+            << QStringList{u"x (2).mp3=9"_qs, u"x (3).mp3=11"_qs, u"x.mp3=10"_qs};
+
+        // As an earlier version left the first case: the older take saved twice, the new one
+        // never. Nothing is removed; the new take gets a name of its own.
+        QTest::newRow("one song in two files")
+            << u"小明"_qs << QStringList{u"晴天.mp3=1"_qs, u"晴天 (2).mp3=1"_qs} << QStringList()
+            << runs{playlist_run(u"77"_qs, new_take_on_top, {u"2"_qs}),
+                    playlist_run(u"77"_qs, new_take_on_top, {})}
+            << QStringList{u"晴天 (2).mp3=1"_qs, u"晴天 (3).mp3=2"_qs, u"晴天.mp3=1"_qs};
+
+        // Saved before files carried an id: each counts as the song its name is claimed by.
+        const std::string with_a_new_take =
+            R"([{"name":"晴天","id":1},{"name":"晴天","id":4},{"name":"稻香","id":2}])";
+        QTest::newRow("files without an id")
+            << u"小明"_qs << QStringList() << QStringList{u"晴天.mp3=1"_qs, u"稻香.mp3=2"_qs}
+            << runs{playlist_run(u"77"_qs, R"([{"name":"晴天","id":1},{"name":"稻香","id":2}])",
+                                 {}),
+                    playlist_run(u"77"_qs, with_a_new_take, {u"4"_qs}),
+                    playlist_run(u"77"_qs, with_a_new_take, {})}
+            << QStringList{u"晴天 (2).mp3=4"_qs, u"晴天.mp3=1"_qs, u"稻香.mp3=2"_qs};
+    }
+
+    void songs_known_by_their_ids()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, with_id_before);
+        QFETCH(QStringList, without_id_before);
+        QFETCH(runs, steps);
+        QFETCH(QStringList, songs);
+
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        std::mutex lock;
+        std::string reply;
+        const auto answer_lookup = [&](const httplib::Request &, httplib::Response &response) {
+            const std::lock_guard guard(lock);
+            response.set_content(reply, "application/json");
+        };
+        music.server().Get("/api/playlist/detail", answer_lookup);
+        music.server().Get("/api/song/detail/", answer_lookup);
+        serve_audio(resolver);
+        const QString songs_folder = QDir(here.save_folder()).filePath(folder);
+        for (const QString &song : with_id_before)
+            write_song(songs_folder, song, true);
+        for (const QString &song : without_id_before)
+            write_song(songs_folder, song, false);
+
+        for (std::size_t run = 0; run < steps.size(); ++run) {
+            const one_run &step = steps[run];
+            {
+                const std::lock_guard guard(lock);
+                reply = step.reply;
+            }
+            const QStringList before = resolver_id_list(resolver);
+
+            app.start_with(step.playlist ? app.playlist_entry() : app.song_entry(), step.typed);
+
+            QVERIFY2(app.status()->text() == u"下载完成"_qs, qPrintable(QString::number(run + 1)));
+            QCOMPARE(resolver_id_list(resolver).mid(before.size()), step.fetched);
+        }
+        QCOMPARE(songs_in(songs_folder), songs);
+    }
+
+    // A song file renamed by the user is its song still; only the lyrics beside its new name
+    // are missing, and asked for.
+    void renamed_song_file()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", R"([{"name":"晴天","id":1},{"name":"稻香","id":2}])")));
+        music.server().Get("/api/song/lyric",
+                           answer(R"({"code":200,"lrc":{"lyric":"[00:01.00]故事的小黄花\n"}})"));
+        serve_audio(resolver);
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QVERIFY(QFile::rename(folder + u"/晴天.mp3"_qs, folder + u"/我的最爱.mp3"_qs));
+        const std::size_t lyrics_before = lyric_ids(music).size();
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(resolver_id_list(resolver), (QStringList{u"1"_qs, u"2"_qs}));
+        QCOMPARE(lyric_ids_since(music, lyrics_before), QStringList{u"1"_qs});
+        QCOMPARE(listing(folder), (QStringList{u"我的最爱.lrc"_qs, u"我的最爱.mp3"_qs,
+                                               u"晴天.lrc"_qs, u"稻香.lrc"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(songs_in(folder), (QStringList{u"我的最爱.mp3=1"_qs, u"稻香.mp3=2"_qs}));
+    }
+
+    // The lyrics missing beside songs that are there are asked for, once, by the rules of a new
+    // song's: a refusal ends them for the run. Lyric requests are counted across the runs.
+    void missing_lyrics_filled_in_data()
+    {
+        QTest::addColumn<QStringList>("deleted");      // after the first run
+        QTest::addColumn<QList<int>>("refused");       // which lyric requests the service refuses
+        QTest::addColumn<QList<QStringList>>("asked"); // in each of three runs
+
+        const QStringList all{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs};
+        QTest::newRow("two deleted")
+            << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>()
+            << QList<QStringList>{all, {u"2"_qs, u"3"_qs}, {}};
+        QTest::newRow("refused in the first run")
+            << QStringList() << QList<int>{2}
+            << QList<QStringList>{{u"1"_qs, u"2"_qs}, {u"2"_qs, u"3"_qs, u"4"_qs}, {}};
+        QTest::newRow("refused in the second run")
+            << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>{5}
+            << QList<QStringList>{all, {u"2"_qs}, {u"2"_qs, u"3"_qs}};
+    }
+
+    void missing_lyrics_filled_in()
+    {
+        QFETCH(QStringList, deleted);
+        QFETCH(QList<int>, refused);
+        QFETCH(QList<QStringList>, asked);
+
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", four_tracks)));
+        std::atomic<int> lyric_requests{0};
+        const auto answer_lyrics = [&](const httplib::Request &request,
+                                       httplib::Response &response) {
+            if (refused.contains(++lyric_requests)) {
+                response.status = 429;
+                return;
+            }
+            const std::string id = request.get_param_value("id");
+            response.set_content(R"({"code":200,"lrc":{"lyric":"[00:01.00])" + id + R"(\n"}})",
+                                 "application/json");
+        };
+        music.server().Get("/api/song/lyric", answer_lyrics);
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+
+        for (qsizetype run = 0; run < asked.size(); ++run) {
+            const std::size_t lyrics_before = lyric_ids(music).size();
+            const std::size_t lookups_before = lookups(music).size();
+
+            app.start_with(app.playlist_entry(), u"77"_qs);
+
+            QCOMPARE(app.status()->text(), u"下载完成"_qs);
+            QCOMPARE(lyric_ids_since(music, lyrics_before), asked[run]);
+            QCOMPARE(lookups(music).size(), lookups_before + 1);
+            QCOMPARE(resolver_id_list(resolver), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs}));
+            if (run == 0)
+                for (const QString &lyrics : deleted)
+                    QVERIFY(QFile::remove(folder + u'/' + lyrics));
+        }
+        // Each song has its lyrics at last.
+        for (const auto &[name, id] : {std::pair{u"晴天"_qs, "1"}, std::pair{u"七里香"_qs, "2"},
+                                       std::pair{u"稻香"_qs, "3"}, std::pair{u"夜曲"_qs, "4"}})
+            QCOMPARE(read_file(folder + u'/' + name + u".lrc"_qs),
+                     QByteArray("\xef\xbb\xbf[00:01.00]") + id + '\n');
+    }
+};
+
+QTEST_MAIN(rerun_test)
+#include "rerun_test.moc"
