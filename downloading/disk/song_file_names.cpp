@@ -86,5 +86,5 @@ std::string song_file_names::claim(const std::string &song_name)
 
 void song_file_names::mark_taken(const std::string &file_name)
 {
-    taken.insert(compared(file_name));
+    taken.insert(file_name);
 }
