@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev libcurl4-openssl-dev libboost-json1.81-dev libcpp-httplib-dev libssl-dev openssl
-    libtag1-dev doctest-dev
+    libtag1-dev libutf8proc-dev doctest-dev
     fonts-wqy-microhei
     curl coreutils procps # the yardsticks curl and sync; free for the machine line
 )

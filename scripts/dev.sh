@@ -12,6 +12,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev libcurl4-openssl-dev libboost-json1.81-dev libcpp-httplib-dev libssl-dev openssl
     libtag1-dev # the songs' tags
+    libutf8proc-dev # where long names are cut
     doctest-dev # the engine's unit tests, on Linux and for Windows
     librsvg2-bin desktop-file-utils appstream
     fonts-wqy-microhei

@@ -10,7 +10,7 @@ declare -A dictionary=([playlist_reply_fuzz]=json.dict [song_reply_fuzz]=json.di
     [path_safe_name_fuzz]=names.dict [typed_id_fuzz]=typed_id.dict [song_extras_fuzz]=extras.dict)
 
 packages=(clang-14 libclang-rt-14-dev cmake make pkg-config qt6-base-dev libcurl4-openssl-dev
-    libtag1-dev
+    libtag1-dev libutf8proc-dev
     libboost-json1.81-dev)
 source scripts/install_missing.sh
 install_missing "${packages[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Windows program, melvoran.exe, cross-built with MinGW-w64: its libcurl and TagLib first
-# (windows_curl.sh and windows_taglib.sh, each made once per version), then the Windows tree
-# with its tests. Argument: the build folder (default build); the tree goes to windows/program
+# The Windows program, melvoran.exe, cross-built with MinGW-w64: its libcurl, TagLib and utf8proc
+# first (windows_curl.sh, windows_taglib.sh and windows_utf8proc.sh, each made once per version),
+# then the Windows tree with its tests. Argument: the build folder (default build); the tree goes to windows/program
 # in it, the program to windows/program/app/melvoran.exe. Set MELVORAN_RESOLVER_HOST to build
 # with an audio resolver host, as for the Linux build.
 set -euo pipefail
@@ -17,6 +17,7 @@ install_missing g++-mingw-w64-x86-64-posix cmake ninja-build pkg-config libboost
     doctest-dev librsvg2-bin icoutils
 bash scripts/windows_curl.sh "$build"
 bash scripts/windows_taglib.sh "$build"
+bash scripts/windows_utf8proc.sh "$build"
 
 # The toolchain file keeps finds in the MinGW-w64 sysroot, and /usr/include holds Linux headers
 # too: of it, only the header-only libraries are offered, Boost (for Boost.JSON) and doctest.
@@ -28,6 +29,7 @@ ln -sfn /usr/include/doctest "$headers/doctest"
 settings=(
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
     -DCURL_DIR="$out/curl/lib/cmake/CURL" -DMELVORAN_WINDOWS_TAGLIB="$out/taglib"
+    -DMELVORAN_WINDOWS_UTF8PROC="$out/utf8proc"
     -DBoost_INCLUDE_DIR="$headers" -DDOCTEST_INCLUDE_DIR="$headers"
 )
 [[ -n "${MELVORAN_RESOLVER_HOST:-}" ]] && settings+=("-DMELVORAN_RESOLVER_HOST=$MELVORAN_RESOLVER_HOST")

@@ -44,8 +44,9 @@ mkdir -p "$out"
 # Each alone, as it builds on both cores; made once per version.
 step "libcurl for Windows" bash scripts/windows_curl.sh "$build"
 step "TagLib for Windows" bash scripts/windows_taglib.sh "$build"
+step "utf8proc for Windows" bash scripts/windows_utf8proc.sh "$build"
 # The program and every Windows test program, on those libraries and the engine's library.
-if [[ -f "$out/curl/built-from" && -f "$out/taglib/built-from" ]]; then
+if [[ -f "$out/curl/built-from" && -f "$out/taglib/built-from" && -f "$out/utf8proc/built-from" ]]; then
     step "Windows program" bash scripts/windows_build.sh "$build"
 fi
 tests="$out/program/tests/windows"

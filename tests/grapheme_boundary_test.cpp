@@ -11,15 +11,30 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 
+#include <utf8proc.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Qt 6.4 keeps a consonant, a virama (with or without a ZWJ after it) and the next consonant in
+// one cluster, as Unicode's rules do from 15.1 on (GB9c). utf8proc 2.8 follows Unicode 15.0, which
+// has no such rule and puts a boundary after the virama; utf8proc 2.9 follows 15.1.
+constexpr bool cuts_conjuncts = UTF8PROC_VERSION_MAJOR == 2 && UTF8PROC_VERSION_MINOR < 9;
+
 struct named_text {
     const char *what;
     std::string text;
+    // The code point positions of such cuts, the only places where the two may differ.
+    std::vector<std::size_t> conjunct_cuts = {};
 };
+
+bool is_conjunct_cut(const named_text &name, std::size_t at)
+{
+    return cuts_conjuncts && std::ranges::find(name.conjunct_cuts, at) != name.conjunct_cuts.end();
+}
 
 const std::vector<named_text> &names()
 {
@@ -29,11 +44,13 @@ const std::vector<named_text> &names()
         {"vietnamese, decomposed", "Tie\u0302\u0301ng Vie\u0323\u0302t"},
         {"hebrew points", "שָׁלוֹם"},
         {"arabic vowel marks", "مُحَمَّد"},
-        {"devanagari signs", "नमस्ते संगीत"},
+        {"devanagari signs", "नमस्ते संगीत", {4}},
         {"thai vowels and tones", "กำลังใจ เพลง"},
         {"lao vowels", "ນຳ ເພງ"},
-        {"conjuncts of the scripts with a joining virama", "স্ত্রী ક્ષ ଷ୍ଟ శ్రీ ന്ത"},
-        {"conjunct with a ZWJ after the virama", "क्\u200dष"},
+        {"conjuncts of the scripts with a joining virama",
+         "স্ত্রী ક્ષ ଷ୍ଟ శ్రీ ന്ത",
+         {2, 4, 9, 13, 17, 22}},
+        {"conjunct with a ZWJ after the virama", "क्\u200dष", {3}},
         {"virama before a vowel letter", "क्अ"},
         {"sinhala virama, no conjunct", "ක්ක"},
         {"family, ZWJ", "👨\u200d👩\u200d👧\u200d👦x"},
@@ -89,23 +106,27 @@ TEST_CASE("every boundary as Qt finds it")
             const std::vector<int> offsets = utf16_offsets(points);
             const QString text = qt_text(name.text);
             QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+            const std::vector<std::size_t> boundaries = grapheme_boundaries(points);
             for (std::size_t at = 0; at <= points.size(); ++at) {
                 graphemes.setPosition(offsets[at]);
                 CAPTURE(at);
                 CAPTURE(static_cast<unsigned>(at > 0 ? points[at - 1] : 0));
                 CAPTURE(static_cast<unsigned>(at < points.size() ? points[at] : 0));
-                CHECK(is_grapheme_boundary(points, at) == graphemes.isAtBoundary());
+                CHECK(std::ranges::binary_search(boundaries, at) ==
+                      (graphemes.isAtBoundary() != is_conjunct_cut(name, at)));
             }
         }
     }
 }
 
-// A long name is cut where Qt too sees a boundary, whichever character the limit falls in.
+// A long name is cut where Qt too sees a boundary, whichever character the limit falls in, or at
+// one of the listed cuts of a conjunct.
 TEST_CASE("long names are cut on Qt's boundaries")
 {
     for (const named_text &name : names()) {
         SUBCASE(name.what)
         {
+            const std::size_t length = code_points(name.text).size();
             for (std::size_t lead = 0; lead < 4; ++lead) {
                 std::string long_name(lead, 'x');
                 while (long_name.size() < 300)
@@ -114,9 +135,11 @@ TEST_CASE("long names are cut on Qt's boundaries")
                 const std::string folder = path_safe_name(long_name);
                 QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, qt_text(long_name));
                 graphemes.setPosition(static_cast<int>(utf16_of(folder).size()));
+                const std::size_t cut = code_points(folder).size();
                 CAPTURE(lead);
                 CAPTURE(folder);
-                CHECK(graphemes.isAtBoundary());
+                CHECK(graphemes.isAtBoundary() !=
+                      (cut >= lead && is_conjunct_cut(name, (cut - lead) % length)));
             }
         }
     }

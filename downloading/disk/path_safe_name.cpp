@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -83,9 +84,9 @@ points cut_to_fit(const points &stem, const points &suffix)
         if (!fits(kept, room))
             break;
     }
-    std::size_t grapheme_cut = point_cut;
-    while (grapheme_cut > 0 && !is_grapheme_boundary(stem, grapheme_cut))
-        --grapheme_cut;
+    // The last boundary at or before the cut; the list starts with 0.
+    const std::vector<std::size_t> boundaries = grapheme_boundaries(stem);
+    const std::size_t grapheme_cut = *std::prev(std::ranges::upper_bound(boundaries, point_cut));
     const std::size_t cut = grapheme_cut > 0 ? grapheme_cut : point_cut;
     return {stem.begin(), stem.begin() + static_cast<std::ptrdiff_t>(cut)};
 }

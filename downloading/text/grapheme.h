@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <vector>
 
-// Whether a cut before points[at] falls between two user-perceived characters: never inside a
-// letter with its combining marks, an emoji sequence joined by ZWJ or modified in skin tone or
-// by a variation selector, a flag's pair of regional indicators, a Hangul syllable of jamo, or
-// a conjunct of consonants joined by a virama.
-// The rules of extended grapheme clusters, for the characters names are made of; the ends of the
-// text are boundaries.
-bool is_grapheme_boundary(const std::vector<char32_t> &points, std::size_t at);
+// Where a text may be cut between two user-perceived characters: never inside a letter with its
+// combining marks, an emoji sequence joined by ZWJ or modified in skin tone or by a variation
+// selector, a flag's pair of regional indicators, or a Hangul syllable of jamo.
+// Unicode's extended grapheme clusters as utf8proc finds them: the positions in points before
+// which a cluster starts, in increasing order, from 0 to points.size() (the ends of the text are
+// boundaries). The rules look back over the text, so one walk finds them all.
+std::vector<std::size_t> grapheme_boundaries(const std::vector<char32_t> &points);
