@@ -112,6 +112,7 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
     }
     switch (into->commit(file_name)) {
     case song_download::ending::saved:
+        list_song(file_name, details);
         save_lyrics(id, file_name);
         break;
     case song_download::ending::name_taken:
@@ -123,6 +124,12 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
                   "the audio answer held no audio besides the service's own ID3 tags");
         break;
     }
+}
+
+void couldmusic::list_song(const std::string &file_name, const song_details &details)
+{
+    if (list)
+        list->songs.push_back(listed_song_of(file_name, details));
 }
 
 void couldmusic::download()
@@ -138,6 +145,7 @@ void couldmusic::download()
         switch (entry_at(path)) {
         case entry_kind::file:
             // Kept as it is, and not fetched: a second run of a playlist costs no transfer.
+            list_song(file_name, song_list.details_at(static_cast<std::size_t>(index - 1)));
             break;
         case entry_kind::in_the_way:
             fail_song(file_name, "已有同名的文件夹或链接",
@@ -156,4 +164,16 @@ void couldmusic::download()
     // Every track of the playlist failed before it could be fetched.
     if (song_list.empty() && !failures.empty())
         song_name.set("下载完成，" + std::to_string(failures.size()) + " 首失败");
+}
+
+void couldmusic::save_run_list()
+{
+    if (!list)
+        return;
+    try {
+        save_list(save_path, *list);
+    } catch (const disk_error &failure) {
+        // The songs are there all the same.
+        stderr_line("no list of the run: " + std::string(failure.what()));
+    }
 }
