@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloading/bound_text.h"
+#include "downloading/disk/list_file.h"
 #include "downloading/failures.h"
 #include "downloading/main_window.h"
 #include "downloading/net/http_client.h"
@@ -64,6 +65,8 @@ private:
     std::map<std::string, std::string> covers;
     // The music service refused a lyric request: none is asked for again in this run.
     bool lyrics_refused = false;
+    // The list file of a playlist's, an album's or an artist's run, and its songs on disk so far.
+    std::optional<run_list> list;
 
     // One run, from the entries' texts to its reset.
     void run_once();
@@ -84,6 +87,10 @@ private:
     const std::string &cover_at(const std::string &address);
     // The lyrics beside a song file, when the service has any. Never fails the song.
     void save_lyrics(const std::string &id, const std::string &file_name);
+    // A song on disk under that name goes into the run's list, when the run has one.
+    void list_song(const std::string &file_name, const song_details &details);
+    // The run's list beside its songs, when the run has one. Never fails the run.
+    void save_run_list();
     // Counts a song failed, with its reason for the user in the status field's tooltip.
     void count_failed(const std::string &name, const std::string &reason);
     // The same, with the full reason on stderr.

@@ -114,6 +114,7 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
     }
     switch (into->commit(file_name)) {
     case song_download::ending::saved:
+        list_song(file_name, details);
         save_lyrics(id, file_name);
         break;
     case song_download::ending::name_taken:
@@ -125,6 +126,12 @@ void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
                   "the audio answer held no audio besides the service's own ID3 tags");
         break;
     }
+}
+
+void couldmusic::list_song(const std::string &file_name, const song_details &details)
+{
+    if (list)
+        list->songs.push_back(listed_song_of(file_name, details));
 }
 
 void couldmusic::download()
@@ -148,6 +155,7 @@ void couldmusic::download()
         case entry_kind::file:
             // Kept as it is, and not fetched: a second run of a playlist costs no transfer but
             // the lyrics an earlier run could not have.
+            list_song(file_name, song_list.details_at(static_cast<std::size_t>(index - 1)));
             if (entry_at(save_path / path_of_utf8(lyric_file_name(file_name))) == entry_kind::none)
                 save_lyrics(id, file_name);
             break;
@@ -168,4 +176,16 @@ void couldmusic::download()
     // Every track of the playlist failed before it could be fetched.
     if (song_list.empty() && !failures.empty())
         song_name.set("下载完成，" + std::to_string(failures.size()) + " 首失败");
+}
+
+void couldmusic::save_run_list()
+{
+    if (!list)
+        return;
+    try {
+        save_list(save_path, *list);
+    } catch (const disk_error &failure) {
+        // The songs are there all the same.
+        stderr_line("no list of the run: " + std::string(failure.what()));
+    }
 }

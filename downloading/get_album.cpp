@@ -19,6 +19,7 @@ void couldmusic::get_album(const std::string &album_id_text)
         const album_heading album = read_album(document, songs);
         song_name.set(album.artist + " 的专辑《" + album.name + "》");
         save_path /= path_of_utf8(path_safe_name(album.artist + " - " + album.name));
+        list = run_list{album.name, "album=" + album_id_text, {}};
         song_list = std::move(songs);
     } catch (const std::exception &failure) {
         show_invalid_id("album " + album_id_text, failure);

@@ -18,6 +18,7 @@ void couldmusic::get_playlist(const std::string &playlist_id_text)
             throw reply_field_error("the music service knows no such playlist (code 404)");
         const std::string nickname = read_nickname(document);
         song_name.set(nickname + " 的歌单");
+        list = run_list{read_playlist_name(document), "playlist=" + playlist_id_text, {}};
         save_path /= path_of_utf8(path_safe_name(nickname));
         if (!is_folder(save_path))
             make_folder(save_path);

@@ -42,6 +42,7 @@ void couldmusic::run_once()
     failures.clear();
     covers.clear();
     lyrics_refused = false;
+    list.reset();
     song_name.set_tip({});
     try {
         switch (typed->kind) {
@@ -62,6 +63,7 @@ void couldmusic::run_once()
             make_folder(save_path);
         remove_leftover_temporaries(save_path);
         download();
+        save_run_list();
     } catch (const run_ended &ended) {
         stderr_line(ended.what());
     } catch (const std::exception &failure) {

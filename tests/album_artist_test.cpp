@@ -124,7 +124,12 @@ private slots:
         QCOMPARE(resolver_ids(world.resolver), (std::vector<std::string>{"1", "2"}));
         const QString folder = QDir(world.here.save_folder()).filePath(u"周杰伦 - 叶惠美"_qs);
         QCOMPARE(listing(world.here.save_folder()), QStringList{u"周杰伦 - 叶惠美"_qs});
-        QCOMPARE(listing(folder), (QStringList{u"以父之名.mp3"_qs, u"晴天.mp3"_qs}));
+        QCOMPARE(listing(folder),
+                 (QStringList{u"以父之名.mp3"_qs, u"叶惠美.m3u8"_qs, u"晴天.mp3"_qs}));
+        QCOMPARE(read_file(folder + u"/叶惠美.m3u8"_qs),
+                 QByteArray("#EXTM3U\n#PLAYLIST:叶惠美\n#MELVORAN:album=18905\n"
+                            "#EXTINF:269,周杰伦 - 晴天\n晴天.mp3\n"
+                            "#EXTINF:-1,周杰伦 - 以父之名/Live\n以父之名.mp3\n"));
 
         const read_tag first = tag_of(folder + u"/晴天.mp3"_qs);
         QCOMPARE(listed(first.texts), (QStringList{u"TALB=叶惠美"_qs, u"TIT2=晴天"_qs,
@@ -155,7 +160,11 @@ private slots:
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(resolver_ids(world.resolver), (std::vector<std::string>{"3", "1"}));
         const QString folder = QDir(world.here.save_folder()).filePath(u"周杰伦"_qs);
-        QCOMPARE(listing(folder), (QStringList{u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(listing(folder), (QStringList{u"周杰伦.m3u8"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(
+            read_file(folder + u"/周杰伦.m3u8"_qs),
+            QByteArray("#EXTM3U\n#PLAYLIST:周杰伦\n#MELVORAN:artist=6452\n"
+                       "#EXTINF:-1,周杰伦 - 稻香\n稻香.mp3\n#EXTINF:-1,周杰伦 - 晴天\n晴天.mp3\n"));
         QCOMPARE(tag_of(folder + u"/稻香.mp3"_qs).texts.at("TALB"), std::string("魔杰座"));
     }
 

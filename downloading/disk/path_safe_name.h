@@ -13,3 +13,6 @@ std::string path_safe_name(const std::string &name);
 // A song's file name: the name made safe, then ".mp3", or for a later copy of a name " (2).mp3",
 // " (3).mp3", …. The empty name gives "_.mp3", never the hidden ".mp3".
 std::string song_file_name(const std::string &name, int copy = 1);
+
+// A list file's name, as a song's: the title made safe, then ".m3u8", " (2).m3u8", ….
+std::string list_file_name(const std::string &title, int copy = 1);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -213,6 +214,22 @@ void song_file::write(const char *data, std::int64_t size)
         start_write_back(fd, written_back, written - written_back);
         written_back = written;
     }
+#endif
+}
+
+void song_file::replace(const std::string &file_name)
+{
+    const std::filesystem::path target = folder / path_of_utf8(file_name);
+#if defined(_WIN32)
+    as_disk_error(folder, [&] { system_file->replace(target.filename().wstring()); });
+#else
+    if (temporary.empty())
+        throw std::logic_error("an unnamed file cannot replace another");
+    if (!sync_data(fd))
+        fail("cannot sync " + utf8_of_path(target) + " to disk");
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        fail("cannot save " + utf8_of_path(target));
+    temporary.clear();
 #endif
 }
 

@@ -37,6 +37,9 @@ public:
     // Syncs the bytes to disk and gives them the name (UTF-8) in the folder without ever
     // replacing what is there. Returns false, keeping the existing entry, when the name is taken.
     bool commit(const std::string &file_name);
+    // The same, replacing a file of that name in one step: a reader finds the old file or the
+    // new one, whole. For a file made with unnamed::never.
+    void replace(const std::string &file_name);
 
     // Whether the bytes are in a file without a name.
     bool is_unnamed() const { return fd >= 0 && temporary.empty(); }

@@ -68,18 +68,32 @@ win32_handle win32_create_new_file(const std::wstring &path)
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool win32_rename_no_replace(void *file, const std::wstring &path)
+namespace {
+
+bool rename_file(void *file, const std::wstring &path, bool replace)
 {
     const std::wstring target = for_system(path);
     const std::size_t name_bytes = target.size() * sizeof(wchar_t);
     std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
     auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(name_bytes);
     std::memcpy(rename->FileName, target.data(), name_bytes); // the buffer's zeros end it
     return ::SetFileInformationByHandle(file, FileRenameInfo, rename,
                                         static_cast<DWORD>(buffer.size()));
+}
+
+} // namespace
+
+bool win32_rename_no_replace(void *file, const std::wstring &path)
+{
+    return rename_file(file, path, false);
+}
+
+bool win32_rename_replacing(void *file, const std::wstring &path)
+{
+    return rename_file(file, path, true);
 }
 
 bool win32_delete_file(const std::wstring &path)

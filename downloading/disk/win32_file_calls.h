@@ -29,6 +29,8 @@ win32_handle win32_create_new_file(const std::wstring &path);
 
 // Gives the open file that path, on its own volume, without ever replacing what is there.
 bool win32_rename_no_replace(void *file, const std::wstring &path);
+// The same, replacing a file of that name in one step.
+bool win32_rename_replacing(void *file, const std::wstring &path);
 
 bool win32_delete_file(const std::wstring &path);
 

@@ -77,6 +77,16 @@ void win32_song_file::write(const char *data, std::size_t size)
 
 bool win32_song_file::commit(const std::wstring &file_name)
 {
+    return give_name(file_name, false);
+}
+
+void win32_song_file::replace(const std::wstring &file_name)
+{
+    give_name(file_name, true);
+}
+
+bool win32_song_file::give_name(const std::wstring &file_name, bool replacing)
+{
     const std::wstring shown = folder + L'\\' + file_name;
     if (!::FlushFileBuffers(file.get()))
         throw win32_error("cannot sync to disk", shown, ::GetLastError());
@@ -84,10 +94,12 @@ bool win32_song_file::commit(const std::wstring &file_name)
     // the rename fails.
     if (!set_delete_on_close(file.get(), false))
         throw win32_error("cannot keep", shown, ::GetLastError());
-    if (!win32_rename_no_replace(file.get(), long_folder + file_name)) {
+    const std::wstring target = long_folder + file_name;
+    if (!(replacing ? win32_rename_replacing(file.get(), target)
+                    : win32_rename_no_replace(file.get(), target))) {
         const DWORD code = ::GetLastError();
         discard();
-        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+        if (!replacing && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS))
             return false;
         throw win32_error("cannot save", shown, code);
     }

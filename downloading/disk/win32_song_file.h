@@ -26,9 +26,12 @@ public:
     // Flushes to disk, then gives the file its name in the folder. False, leaving nothing of
     // ours and the existing entry untouched, when the name is taken.
     bool commit(const std::wstring &file_name);
+    // The same, replacing a file of that name in one step.
+    void replace(const std::wstring &file_name);
 
 private:
     void discard();
+    bool give_name(const std::wstring &file_name, bool replacing);
 
     std::wstring folder;      // as given, for messages
     std::wstring long_folder; // "\\?\" form, ending in "\", names after it taken as they are

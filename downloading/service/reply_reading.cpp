@@ -171,6 +171,14 @@ std::string read_nickname(const boost::json::value &reply)
     return text_member(member(member(reply, "result"), "creator"), "nickname");
 }
 
+std::string read_playlist_name(const boost::json::value &reply)
+{
+    const boost::json::value *result = field(reply, "result");
+    const boost::json::value *name = result ? field(*result, "name") : nullptr;
+    const boost::json::string *text = name ? name->if_string() : nullptr;
+    return text ? std::string(*text) : std::string();
+}
+
 std::string cut_track_name(std::string_view name)
 {
     return std::string(name.substr(0, name.find('/')));

@@ -44,6 +44,9 @@ std::optional<std::string> code_asking_to_wait(const std::optional<std::int64_t>
 // result / creator / nickname of a playlist reply.
 std::string read_nickname(const boost::json::value &reply);
 
+// result / name of a playlist reply; empty when it has none, since the list is an extra.
+std::string read_playlist_name(const boost::json::value &reply);
+
 // Stores result / tracks into the list: each name cut before its first "/", with the track's
 // integer id written as its exact decimal digits.
 void read_tracks(const boost::json::value &reply, song_list_map &into);

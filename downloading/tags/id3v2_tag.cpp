@@ -1,5 +1,7 @@
 #include "downloading/tags/id3v2_tag.h"
 
+#include "downloading/text/one_line.h"
+
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/textidentificationframe.h>
@@ -15,27 +17,9 @@ TagLib::String unicode(const std::string &text)
     return {text, TagLib::String::UTF8};
 }
 
-// The text without C0 control characters: a NUL ends or splits a text frame for most readers,
-// and the others show as garbage. Tabs and line breaks stand between words, so become a space.
-std::string frame_text(const std::string &text)
-{
-    std::string clean;
-    clean.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
-            continue; // CRLF is one line break, its LF becomes the space
-        if (c == '\t' || c == '\n' || c == '\r')
-            clean += ' ';
-        else if (static_cast<unsigned char>(c) >= 0x20)
-            clean += c;
-    }
-    return clean;
-}
-
 void add_text(TagLib::ID3v2::Tag &tag, const char *id, const std::optional<std::string> &text)
 {
-    const std::string clean = text ? frame_text(*text) : std::string();
+    const std::string clean = text ? one_line_text(*text) : std::string();
     if (clean.empty())
         return;
     auto frame = std::make_unique<TagLib::ID3v2::TextIdentificationFrame>(TagLib::ByteVector(id),

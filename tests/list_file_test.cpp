@@ -1,0 +1,137 @@
+// The list file of a playlist's run, end to end through the window: beside the songs in the
+// creator's folder, in the playlist's order, under the names the songs have on disk; the user's
+// own file of that name kept; replaced by every later run of the same playlist.
+
+#include "support/app_under_test.h"
+#include "support/disk.h"
+#include "support/fake_service.h"
+#include "support/replies.h"
+#include "support/test_world.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <string>
+
+namespace {
+
+std::string named_playlist(const std::string &name, const std::string &tracks)
+{
+    return R"({"code":200,"result":{"name":")" + name +
+           R"(","creator":{"nickname":"小明"},"tracks":)" + tracks + "}}";
+}
+
+const std::string first_tracks =
+    R"([{"name":"晴天","id":1,"ar":[{"name":"周杰伦"}],"dt":269499},)"
+    R"({"name":"晴天/Live","id":2,"ar":[{"name":"周杰伦"},{"name":"费玉清"}]},)"
+    R"({"name":"坏","id":9}])";
+const std::string second_tracks =
+    R"([{"name":"晴天/Live","id":2,"ar":[{"name":"周杰伦"},{"name":"费玉清"}]},)"
+    R"({"name":"稻香","id":3,"artists":[{"name":"周杰伦"}],"duration":223500}])";
+
+const QByteArray first_list = "#EXTM3U\n#PLAYLIST:我的最爱\n#MELVORAN:playlist=77\n"
+                              "#EXTINF:269,周杰伦 - 晴天\n晴天.mp3\n"
+                              "#EXTINF:-1,周杰伦/费玉清 - 晴天/Live\n晴天 (2).mp3\n";
+
+// The resolver serves every song but 9.
+void serve_all_but_nine(fake_service &resolver)
+{
+    resolver.server().Get("/API/wyy/api.php",
+                          [](const httplib::Request &request, httplib::Response &response) {
+                              const std::string id = request.get_param_value("id");
+                              if (id == "9")
+                                  response.status = 404;
+                              else
+                                  response.set_content(audio_for(id), "audio/mpeg");
+                          });
+}
+
+} // namespace
+
+class list_file_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Two playlists of one creator share its folder: each gets its own list of its own songs,
+    // a failed song left out.
+    void two_playlists_of_one_creator()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           [](const httplib::Request &request, httplib::Response &response) {
+                               const bool first = request.get_param_value("id") == "77";
+                               response.set_content(first ? named_playlist("我的最爱", first_tracks)
+                                                          : named_playlist("夜曲集", second_tracks),
+                                                    "application/json");
+                           });
+        serve_all_but_nine(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
+        app.start_with(app.playlist_entry(), u"78"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+
+        QCOMPARE(listing(folder),
+                 (QStringList{u"夜曲集.m3u8"_qs, u"我的最爱.m3u8"_qs, u"晴天 (2).mp3"_qs,
+                              u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(read_file(folder + u"/我的最爱.m3u8"_qs), first_list);
+        // The song the first playlist saved as 晴天 (2).mp3 is listed under that name.
+        QCOMPARE(read_file(folder + u"/夜曲集.m3u8"_qs),
+                 QByteArray("#EXTM3U\n#PLAYLIST:夜曲集\n#MELVORAN:playlist=78\n"
+                            "#EXTINF:-1,周杰伦/费玉清 - 晴天/Live\n晴天 (2).mp3\n"
+                            "#EXTINF:224,周杰伦 - 稻香\n稻香.mp3\n"));
+    }
+
+    // A file of the list's name that is not this list's stays as it is: the list takes the next
+    // name, replaced by later runs, and keeps it.
+    void a_file_of_the_lists_name_is_kept()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        std::string tracks = first_tracks;
+        music.server().Get(
+            "/api/playlist/detail", [&](const httplib::Request &, httplib::Response &response) {
+                response.set_content(named_playlist("我的最爱", tracks), "application/json");
+            });
+        serve_all_but_nine(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        // The user's own, and one of another playlist of the same title.
+        const QByteArray own = "#EXTM3U\n我的.mp3\n";
+        const QByteArray other = "#EXTM3U\n#PLAYLIST:我的最爱\n#MELVORAN:playlist=5\n";
+        QVERIFY(write_file(folder + u"/我的最爱.m3u8"_qs, own));
+        QVERIFY(write_file(folder + u"/我的最爱 (2).m3u8"_qs, other));
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(read_file(folder + u"/我的最爱 (3).m3u8"_qs), first_list);
+
+        // The playlist grew: the next run replaces its list, under the name it had.
+        tracks = second_tracks;
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(read_file(folder + u"/我的最爱.m3u8"_qs), own);
+        QCOMPARE(read_file(folder + u"/我的最爱 (2).m3u8"_qs), other);
+        QCOMPARE(read_file(folder + u"/我的最爱 (3).m3u8"_qs),
+                 QByteArray("#EXTM3U\n#PLAYLIST:我的最爱\n#MELVORAN:playlist=77\n"
+                            "#EXTINF:-1,周杰伦/费玉清 - 晴天/Live\n晴天 (2).mp3\n"
+                            "#EXTINF:224,周杰伦 - 稻香\n稻香.mp3\n"));
+        QVERIFY(!QFileInfo::exists(folder + u"/我的最爱 (4).m3u8"_qs));
+    }
+
+    void a_single_song_writes_no_list()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天","id":1}]})"));
+        serve_audio(resolver);
+
+        app.start_with(app.song_entry(), u"1"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(listing(here.save_folder()), QStringList{u"晴天.mp3"_qs});
+    }
+};
+
+QTEST_MAIN(list_file_test)
+#include "list_file_test.moc"
