@@ -52,7 +52,8 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        QCOMPARE(listing(folder), (QStringList{u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(listing(folder),
+                 (QStringList{u"list.m3u8"_qs, u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
         QCOMPARE(song_audio(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
         QCOMPARE(song_audio(folder + u"/七里香.mp3"_qs), QByteArray::fromStdString(audio_for("2")));
         QCOMPARE(song_audio(folder + u"/稻香.mp3"_qs), QByteArray::fromStdString(audio_for("3")));
@@ -110,7 +111,7 @@ private slots:
 
         QCOMPARE(read_file(folder + u"/七里香.mp3"_qs), QByteArray("old bytes"));
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "3"}));
-        QCOMPARE(listing(folder).size(), 3);
+        QCOMPARE(listing(folder).size(), 4); // and the list
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(app.root->processbar->rect().width(), 260.0);
     }
@@ -152,6 +153,9 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        // And the playlist's list, beside them.
+        files << u"list.m3u8"_qs;
+        files.sort();
         QCOMPARE(listing(folder), files);
         QCOMPARE(resolver_id_list(resolver), ids);
         const QString n = QString::number(ids.size());
@@ -233,7 +237,7 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        QCOMPARE(listing(folder), QStringList{u"好.mp3"_qs});
+        QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"好.mp3"_qs}));
         // A server error may be gone a moment later: it is asked twice more.
         QCOMPARE(resolver_ids(resolver), status >= 500
                                              ? (std::vector<std::string>{"1", "1", "1", "2"})
@@ -277,13 +281,13 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        QCOMPARE(listing(folder), QStringList{u"好.mp3"_qs});
+        QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"好.mp3"_qs}));
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
         QCOMPARE(app.status()->toolTip(), u"坏.mp3：未得到音频（只有标签）"_qs);
 
         app.start_with(app.playlist_entry(), u"77"_qs);
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "1"}));
-        QCOMPARE(listing(folder), QStringList{u"好.mp3"_qs});
+        QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"好.mp3"_qs}));
     }
 
     // A crash on a file system without unnamed files left a hidden temporary: the next run in
@@ -304,7 +308,7 @@ private slots:
 
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 (QStringList{u".melvoran-Ab12c.part"_qs, u"好.mp3"_qs}));
+                 (QStringList{u".melvoran-Ab12c.part"_qs, u"list.m3u8"_qs, u"好.mp3"_qs}));
     }
 
     void body_cut_off_stops_the_run_and_leaves_no_partial_file()
@@ -386,7 +390,8 @@ private slots:
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
-        QCOMPARE(listing(folder), (QStringList{u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(listing(folder),
+                 (QStringList{u"list.m3u8"_qs, u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
         QVERIFY(QFileInfo(folder + u"/七里香.mp3"_qs).isDir());
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "3"}));
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
@@ -431,7 +436,7 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        QCOMPARE(listing(folder), QStringList{u"晴天.mp3"_qs});
+        QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"晴天.mp3"_qs}));
         QCOMPARE(song_audio(folder + u"/晴天.mp3"_qs),
                  QByteArray::fromStdString(audio_for("cdn 5")));
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);

@@ -233,8 +233,9 @@ private slots:
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(resolver_id_list(resolver), (QStringList{u"1"_qs, u"2"_qs}));
         QCOMPARE(lyric_ids_since(music, lyrics_before), QStringList{u"1"_qs});
-        QCOMPARE(listing(folder), (QStringList{u"我的最爱.lrc"_qs, u"我的最爱.mp3"_qs,
-                                               u"晴天.lrc"_qs, u"稻香.lrc"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(listing(folder),
+                 (QStringList{u"list.m3u8"_qs, u"我的最爱.lrc"_qs, u"我的最爱.mp3"_qs,
+                              u"晴天.lrc"_qs, u"稻香.lrc"_qs, u"稻香.mp3"_qs}));
         QCOMPARE(songs_in(folder), (QStringList{u"我的最爱.mp3=1"_qs, u"稻香.mp3=2"_qs}));
     }
 

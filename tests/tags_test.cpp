@@ -148,8 +148,8 @@ private slots:
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         const QString folder = world.playlist_folder();
         QCOMPARE(listing(folder),
-                 (QStringList{u"七里香.mp3"_qs, u"晴天 (2).lrc"_qs, u"晴天 (2).mp3"_qs,
-                              u"晴天.lrc"_qs, u"晴天.mp3"_qs}));
+                 (QStringList{u"list.m3u8"_qs, u"七里香.mp3"_qs, u"晴天 (2).lrc"_qs,
+                              u"晴天 (2).mp3"_qs, u"晴天.lrc"_qs, u"晴天.mp3"_qs}));
 
         const read_tag first = tag_of(folder + u"/晴天.mp3"_qs);
         QCOMPARE(first.version, 3);
@@ -339,7 +339,7 @@ private slots:
 
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(listing(world.playlist_folder()),
-                 (QStringList{u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+                 (QStringList{u"list.m3u8"_qs, u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
         QCOMPARE(lyric_ids(music).size(), std::size_t(lyric_requests));
         QCOMPARE(resolver.requests().size(), std::size_t{3});
     }

@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(resolver_ids(resolver), expected);
         QCOMPARE(batch_sizes, (std::vector<std::size_t>{205}));
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        QCOMPARE(listing(folder).size(), count - 2);
+        QCOMPARE(listing(folder).size(), count - 2 + 1); // the songs saved, and the list
         QCOMPARE(song_audio(folder + u"/track 1101.mp3"_qs),
                  QByteArray::fromStdString(audio_for("1101")));
         QCOMPARE(app.status()->text(), u"下载完成，2 首失败"_qs);

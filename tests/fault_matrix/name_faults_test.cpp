@@ -80,7 +80,8 @@ private slots:
         const QString folder = base + u'/' + qs(path_safe_name(read));
         const QString track = folder + u'/' + qs(song_file_name(cut_track_name(read)));
         const QString song = base + u'/' + qs(song_file_name(read));
-        QStringList expected{base, folder, track, song};
+        // The reply names no playlist: its list is "_.m3u8".
+        QStringList expected{base, folder, track, folder + u"/_.m3u8"_qs, song};
         expected.sort();
         QCOMPARE(tree(here.path()), expected);
         for (const QString &entry : expected)
@@ -109,7 +110,8 @@ private slots:
 
         QCOMPARE(tree(here.path()),
                  (QStringList{base, base + u"/小明"_qs, base + u"/小明/a_b (2).mp3"_qs,
-                              base + u"/小明/a_b (3).mp3"_qs, base + u"/小明/a_b.mp3"_qs}));
+                              base + u"/小明/a_b (3).mp3"_qs, base + u"/小明/a_b.mp3"_qs,
+                              base + u"/小明/list.m3u8"_qs}));
         const QDir folder(QDir(here.save_folder()).filePath(u"小明"_qs));
         QCOMPARE(song_audio(folder.filePath(u"a_b.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
@@ -195,7 +197,8 @@ private slots:
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
-        QStringList expected{base, base + u"/小明"_qs, base + u"/小明/七里香.mp3"_qs};
+        QStringList expected{base, base + u"/小明"_qs, base + u"/小明/七里香.mp3"_qs,
+                             base + u"/小明/list.m3u8"_qs};
         for (const QString &name : saved)
             expected << base + u"/小明/"_qs + name;
         if (target_exists)

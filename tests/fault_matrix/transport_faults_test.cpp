@@ -203,8 +203,9 @@ private slots:
         faulty = false;
         app.start_with(app.playlist_entry(), u"77"_qs);
         QCOMPARE(tree(here.path()),
-                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/七里香.mp3"_qs,
-                              base + u"/小明/晴天.mp3"_qs, base + u"/小明/稻香.mp3"_qs}));
+                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/list.m3u8"_qs,
+                              base + u"/小明/七里香.mp3"_qs, base + u"/小明/晴天.mp3"_qs,
+                              base + u"/小明/稻香.mp3"_qs}));
         QCOMPARE(song_audio(folder + u"/七里香.mp3"_qs), QByteArray::fromStdString(audio_for("2")));
         QCOMPARE(read_file(folder + u"/稻香.mp3"_qs), QByteArray("old bytes"));
         QCOMPARE(resolver_ids(resolver).back(), std::string("2"));
@@ -278,8 +279,8 @@ private slots:
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(tree(here.path()),
-                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/七里香.mp3"_qs,
-                              base + u"/小明/稻香.mp3"_qs}));
+                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/list.m3u8"_qs,
+                              base + u"/小明/七里香.mp3"_qs, base + u"/小明/稻香.mp3"_qs}));
         QCOMPARE(song_audio(folder + u"/稻香.mp3"_qs), QByteArray::fromStdString(audio_for("3")));
         // Not a fault that a moment mends: asked once, a loop followed ten times.
         std::vector<std::string> asked(fault == redirect_loop ? 11 : 1, "1");

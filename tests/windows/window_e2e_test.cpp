@@ -142,10 +142,16 @@ TEST_CASE("a playlist is saved whole, counted in the button, its bar drawn to th
 
     const std::wstring folder = window.save_folder() + L"\\测试者";
     const std::map<std::wstring, std::string> files = files_in(folder);
-    CHECK_MESSAGE(files.size() == 3, shown_names(files));
+    CHECK_MESSAGE(files.size() == 4, shown_names(files));
     check_saved(files, L"晴天.mp3", "2001");
     check_saved(files, L"🎵夜曲.mp3", "2002");
     check_saved(files, L"Plain Song.mp3", "2003");
+    // The playlist's list beside its songs, in its order, UTF-8 without a byte order mark.
+    const auto list = files.find(L"list.m3u8");
+    REQUIRE_MESSAGE(list != files.end(), shown_names(files));
+    CHECK(list->second == "#EXTM3U\n#PLAYLIST:list\n#MELVORAN:playlist=1001\n"
+                          "#EXTINF:-1,晴天\n晴天.mp3\n#EXTINF:-1,🎵夜曲\n🎵夜曲.mp3\n"
+                          "#EXTINF:-1,Plain Song\nPlain Song.mp3\n");
 
     CAPTURE(shown_list(window.button_history()));
     CHECK(in_order(window.button_history(), {L"1/3", L"2/3", L"3/3", start_text}));
@@ -174,7 +180,7 @@ TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a pla
 
     const std::wstring folder = window.save_folder() + L"\\测试者";
     const std::map<std::wstring, std::string> files = files_in(folder);
-    CHECK_MESSAGE(files.size() == 2, shown_names(files));
+    CHECK_MESSAGE(files.size() == 3, shown_names(files)); // the song, its lyrics, the list
     // The name is cut before its "/", the title is not.
     check_saved(files, L"晴天.mp3", tagged_song_id);
 
@@ -206,6 +212,11 @@ TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a pla
         CHECK(text->textEncoding() == TagLib::String::UTF16);
         CHECK(text->toString().to8Bit(true) == r.text);
     }
+    // The song's page, by which a later run knows the file.
+    const TagLib::ID3v2::FrameList pages = tag.frameList("WOAS");
+    REQUIRE(pages.size() == 1);
+    CHECK(pages.front()->toString().to8Bit(true) ==
+          "https://music.163.com/song?id=" + tagged_song_id);
     const TagLib::ID3v2::FrameList pictures = tag.frameList("APIC");
     REQUIRE(pictures.size() == 1);
     const auto *cover = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(pictures.front());
@@ -230,7 +241,7 @@ TEST_CASE("names that differ in case only are told apart as NTFS tells them apar
     window.loop_until([&] { return window.text(song_name_entry) == done_text; });
 
     const std::map<std::wstring, std::string> files = files_in(window.save_folder() + L"\\测试者");
-    CHECK_MESSAGE(files.size() == 4, shown_names(files));
+    CHECK_MESSAGE(files.size() == 5, shown_names(files)); // and the list
     // One name to NTFS: the second is numbered as a copy, not taken for the first one's file.
     check_saved(files, L"Intro.mp3", "2005");
     check_saved(files, L"INTRO (2).mp3", "2006");
@@ -311,8 +322,9 @@ TEST_CASE("a song the resolver has no audio for is named in the status field's t
     CHECK_MESSAGE(window.tip_of(song_name_entry).find(L"缺失的歌") != std::wstring::npos,
                   shown(window.tip_of(song_name_entry)));
     const std::map<std::wstring, std::string> files = files_in(window.save_folder() + L"\\测试者");
-    CHECK_MESSAGE(files.size() == 1, shown_names(files));
+    CHECK_MESSAGE(files.size() == 2, shown_names(files)); // and the list, without the failed song
     check_saved(files, L"晴天.mp3", "2001");
+    CHECK(files.at(L"list.m3u8").find("缺失的歌") == std::string::npos);
 }
 
 TEST_CASE("closing the window mid-transfer ends the run at once and leaves no file")
@@ -373,7 +385,7 @@ TEST_CASE("a WM_QUIT that comes during a run ends the program's loop once the ru
     REQUIRE(posted);
     CHECK(status == 7);
     CHECK(window.root.is_shown());
-    CHECK(files_in(window.save_folder() + L"\\测试者").size() == 3);
+    CHECK(files_in(window.save_folder() + L"\\测试者").size() == 4); // and the list
 }
 
 TEST_CASE("the window's grid follows its size and its DPI")
