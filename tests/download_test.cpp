@@ -197,20 +197,43 @@ private slots:
         QCOMPARE(resolver.requests().size(), std::size_t{2});
     }
 
+    // What is no song is not saved, says why, and is asked for again by the next run. Once the
+    // service's own tags are gone nothing may be left either: a file of Melvoran's tag alone
+    // would pass for the song on every later run.
     void answers_that_are_not_songs_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("404") << 404 << u"audio/mpeg"_qs << QByteArray("missing");
-        QTest::newRow("500") << 500 << u"text/html"_qs << QByteArray("<h1>error</h1>");
-        QTest::newRow("403") << 403 << u"audio/mpeg"_qs << QByteArray("no");
-        QTest::newRow("empty body") << 200 << u"audio/mpeg"_qs << QByteArray();
+        QTest::addColumn<QString>("reason");
+        const QString tags_only = u"未得到音频（只有标签）"_qs;
+        QTest::newRow("404") << 404 << u"audio/mpeg"_qs << QByteArray("missing")
+                             << u"未得到音频（HTTP 404）"_qs;
+        QTest::newRow("500") << 500 << u"text/html"_qs << QByteArray("<h1>error</h1>")
+                             << u"未得到音频（HTTP 500）"_qs;
+        QTest::newRow("403") << 403 << u"audio/mpeg"_qs << QByteArray("no")
+                             << u"未得到音频（HTTP 403）"_qs;
+        QTest::newRow("empty body")
+            << 200 << u"audio/mpeg"_qs << QByteArray() << u"未得到音频（HTTP 200）"_qs;
         QTest::newRow("html page")
-            << 200 << u"text/html; charset=utf-8"_qs << QByteArray("<html>limit</html>");
-        QTest::newRow("json error")
-            << 200 << u"application/json"_qs << QByteArray(R"({"code":-1})");
-        QTest::newRow("plain text") << 200 << u"Text/Plain"_qs << QByteArray("error");
+            << 200 << u"text/html; charset=utf-8"_qs << QByteArray("<html>limit</html>")
+            << u"未得到音频（HTTP 200）"_qs;
+        QTest::newRow("json error") << 200 << u"application/json"_qs << QByteArray(R"({"code":-1})")
+                                    << u"未得到音频（HTTP 200）"_qs;
+        QTest::newRow("plain text")
+            << 200 << u"Text/Plain"_qs << QByteArray("error") << u"未得到音频（HTTP 200）"_qs;
+        // An ID3v2.3 header declaring 256 MiB, then 100 KB that it swallows.
+        QByteArray huge_tag("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10);
+        huge_tag.append(100'000, 'a');
+        QTest::newRow("a leading tag longer than the body")
+            << 200 << u"audio/mpeg"_qs << huge_tag << tags_only;
+        QByteArray id3v1("TAG", 3);
+        id3v1.append(125, ' ');
+        QTest::newRow("an ID3v1 tag alone") << 200 << u"audio/mpeg"_qs << id3v1 << tags_only;
+        QByteArray both("ID3\x04\x00\x00\x00\x00\x00\x02", 10);
+        both.append(2, '\0').append(id3v1);
+        QTest::newRow("an ID3v2.4 tag, then an ID3v1 tag")
+            << 200 << u"audio/mpeg"_qs << both << tags_only;
     }
 
     void answers_that_are_not_songs()
@@ -218,6 +241,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, type);
         QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
 
         test_world world;
         auto &[here, music, resolver, app] = world;
@@ -239,54 +263,19 @@ private slots:
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"好.mp3"_qs}));
         // A server error may be gone a moment later: it is asked twice more.
-        QCOMPARE(resolver_ids(resolver), status >= 500
-                                             ? (std::vector<std::string>{"1", "1", "1", "2"})
-                                             : (std::vector<std::string>{"1", "2"}));
+        const std::vector<std::string> asked =
+            status >= 500 ? std::vector<std::string>{"1", "1", "1"} : std::vector<std::string>{"1"};
+        std::vector<std::string> expected = asked;
+        expected.push_back("2");
+        QCOMPARE(resolver_ids(resolver), expected);
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
+        QCOMPARE(app.status()->toolTip(), u"坏.mp3："_qs + reason);
         QCOMPARE(app.root->processbar->rect().width(), 260.0);
-    }
 
-    // Once the service's own tags are gone nothing is left: not a song, and asked for again.
-    void answers_of_nothing_but_tags_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        // An ID3v2.3 header declaring 256 MiB, then 100 KB that it swallows.
-        QByteArray huge_tag("ID3\x03\x00\x00\x7f\x7f\x7f\x7f", 10);
-        huge_tag.append(100'000, 'a');
-        QTest::newRow("a leading tag longer than the body") << huge_tag;
-        QByteArray id3v1("TAG", 3);
-        id3v1.append(125, ' ');
-        QTest::newRow("an ID3v1 tag alone") << id3v1;
-        QByteArray both("ID3\x04\x00\x00\x00\x00\x00\x02", 10);
-        both.append(2, '\0').append(id3v1);
-        QTest::newRow("an ID3v2.4 tag, then an ID3v1 tag") << both;
-    }
-
-    void answers_of_nothing_but_tags()
-    {
-        QFETCH(QByteArray, body);
-
-        test_world world;
-        auto &[here, music, resolver, app] = world;
-        music.server().Get(
-            "/api/playlist/detail",
-            answer(playlist_reply("小明", R"([{"name":"坏","id":1},{"name":"好","id":2}])")));
-        resolver.server().Get(
-            "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
-                response.set_content(request.get_param_value("id") == "1" ? body.toStdString()
-                                                                          : audio_for("2"),
-                                     "audio/mpeg");
-            });
-
+        // The next run asks for it again, and for it alone.
         app.start_with(app.playlist_entry(), u"77"_qs);
-
-        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"好.mp3"_qs}));
-        QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
-        QCOMPARE(app.status()->toolTip(), u"坏.mp3：未得到音频（只有标签）"_qs);
-
-        app.start_with(app.playlist_entry(), u"77"_qs);
-        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "1"}));
+        expected.insert(expected.end(), asked.begin(), asked.end());
+        QCOMPARE(resolver_ids(resolver), expected);
         QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"好.mp3"_qs}));
     }
 
