@@ -43,6 +43,9 @@ inline const std::vector<fake_playlist> &fake_playlists()
     return playlists;
 }
 
+// An album of two of those songs, 叶惠美 by 周杰伦, in the album reply's newer shape.
+inline const std::string album_id = "5001";
+
 inline const std::vector<fake_track> &fake_songs()
 {
     static const std::vector<fake_track> songs{

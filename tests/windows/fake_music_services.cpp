@@ -82,6 +82,14 @@ void serve_music(httplib::SSLServer &http)
                 return answer_json(reply, R"({"code":200,"songs":)" + tracks_json({song}) + "}");
         answer_json(reply, R"({"code":404})");
     });
+    http.Get("/api/album/" + album_id, [](const httplib::Request &, httplib::Response &reply) {
+        answer_json(reply, R"({"code":200,"songs":[)"
+                           R"({"name":"晴天","id":2001,"ar":[{"name":"周杰伦"}],)"
+                           R"("al":{"name":"叶惠美"},"no":1,"dt":269000},)"
+                           R"({"name":"🎵夜曲","id":2002,"ar":[{"name":"周杰伦"}],)"
+                           R"("al":{"name":"叶惠美"},"no":2}],)"
+                           R"("album":{"name":"叶惠美","artist":{"name":"周杰伦"}}})");
+    });
     http.Get("/api/song/lyric", [](const httplib::Request &request, httplib::Response &reply) {
         // The latest version of the lyrics and of their translation, as the program asks.
         const bool latest = request.get_param_value("lv") == "-1" &&

@@ -14,6 +14,7 @@
 
 #include "downloading/disk/win32_file_error.h"
 #include "downloading/net/http_client.h"
+#include "downloading/text/utf16.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -231,6 +232,35 @@ TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a pla
     const auto lyrics = files.find(L"晴天.lrc");
     REQUIRE_MESSAGE(lyrics != files.end(), shown_names(files));
     CHECK(lyrics->second == "\xef\xbb\xbf[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n");
+}
+
+TEST_CASE("an album by its link: its folder, its songs with their ids, its list")
+{
+    driven_window window(fake_services());
+    window.type(song_id_entry, L"https://music.163.com/#/album?id=" + wide_of(album_id));
+    window.click();
+    window.loop_until([&] { return window.text(song_name_entry) == done_text; });
+
+    const std::wstring folder = window.save_folder() + L"\\周杰伦 - 叶惠美";
+    const std::map<std::wstring, std::string> files = files_in(folder);
+    CHECK_MESSAGE(files.size() == 3, shown_names(files));
+    check_saved(files, L"晴天.mp3", "2001");
+    check_saved(files, L"🎵夜曲.mp3", "2002");
+    const auto list = files.find(L"叶惠美.m3u8");
+    REQUIRE_MESSAGE(list != files.end(), shown_names(files));
+    CHECK(list->second ==
+          "#EXTM3U\n#PLAYLIST:叶惠美\n#MELVORAN:album=5001\n"
+          "#EXTINF:269,周杰伦 - 晴天\n晴天.mp3\n#EXTINF:-1,周杰伦 - 🎵夜曲\n🎵夜曲.mp3\n");
+
+    TagLib::MPEG::File song((folder + L"\\晴天.mp3").c_str(), false);
+    REQUIRE(song.isValid());
+    REQUIRE(song.hasID3v2Tag());
+    const TagLib::ID3v2::Tag &tag = *song.ID3v2Tag();
+    const TagLib::ID3v2::FrameList pages = tag.frameList("WOAS");
+    REQUIRE(pages.size() == 1);
+    CHECK(pages.front()->toString().to8Bit(true) == "https://music.163.com/song?id=2001");
+    CHECK(tag.album().to8Bit(true) == "叶惠美");
+    CHECK(tag.track() == 1);
 }
 
 TEST_CASE("names that differ in case only are told apart as NTFS tells them apart")
