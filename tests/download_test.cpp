@@ -266,7 +266,7 @@ private slots:
         const std::vector<std::string> asked =
             status >= 500 ? std::vector<std::string>{"1", "1", "1"} : std::vector<std::string>{"1"};
         std::vector<std::string> expected = asked;
-        expected.push_back("2");
+        expected.emplace_back("2");
         QCOMPARE(resolver_ids(resolver), expected);
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
         QCOMPARE(app.status()->toolTip(), u"坏.mp3："_qs + reason);

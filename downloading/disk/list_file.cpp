@@ -82,7 +82,7 @@ std::string save_list(const std::filesystem::path &folder, const run_list &list)
 {
     const std::string text = list_text(list);
     for (int copy = 1;; ++copy) {
-        const std::string name = list_file_name(list.title, copy);
+        std::string name = list_file_name(list.title, copy);
         const std::filesystem::path path = folder / path_of_utf8(name);
         switch (entry_at(path)) {
         case entry_kind::none: {
