@@ -1,5 +1,6 @@
 #include "downloading/couldmusic.h"
 #include "downloading/invalid_id_message.h"
+#include "downloading/song_in_hand.h"
 #include "downloading/stderr_line.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ couldmusic::couldmusic(main_window *tk_root, services endpoints_)
                                   "(KHTML, like Gecko) Chrome/76.0.3809.100 Safari/537.36");
     layout();
 }
+
+couldmusic::~couldmusic() = default;
 
 http_client &couldmusic::session()
 {

@@ -4,6 +4,7 @@
 #include "downloading/disk/list_file.h"
 #include "downloading/failures.h"
 #include "downloading/main_window.h"
+#include "downloading/net/host_waits.h"
 #include "downloading/net/http_client.h"
 #include "downloading/services.h"
 #include "downloading/song_failure.h"
@@ -13,17 +14,27 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 // The application: all state of the window and of a run, and every operation on it. Texts are
 // UTF-8; the window's toolkit is behind root.
+class disk_thread;
+class song_file_names;
+class song_ids_on_disk;
+struct song_in_hand;
+struct cover_in_hand;
+
 class couldmusic {
 public:
     explicit couldmusic(main_window *tk_root, services endpoints = build_services());
+    ~couldmusic();
     couldmusic(const couldmusic &) = delete;
     couldmusic &operator=(const couldmusic &) = delete;
 
@@ -59,12 +70,22 @@ private:
     // What the entries held when the run began: what is typed meanwhile is not the run's to clear.
     std::string started_playlist_text;
     std::string started_song_text;
-    // Songs of this run that were not saved, in the order they failed.
+    // Songs of this run that were not saved, in the run's order.
     std::vector<song_failure> failures;
+    std::vector<std::size_t> failure_places; // beside failures
     // This run's covers by address, each fetched once: empty for one that could not be had.
-    std::map<std::string, std::string> covers;
-    // The music service refused a lyric request: none is asked for again in this run.
-    bool lyrics_refused = false;
+    std::map<std::string, std::unique_ptr<cover_in_hand>> covers;
+    // Image hosts whose transfers failed in this run: no more covers are asked of them.
+    std::set<std::string> cover_hosts_given_up;
+    // The hosts that asked this run to wait.
+    host_waits waits;
+    // Lyric requests the music service refused one after another; after a few, the run asks for
+    // no more lyrics.
+    int lyric_refusals = 0;
+    bool lyrics_given_up = false;
+    // The songs of the run that are done, and the bar drawn so far, which only grows.
+    std::size_t songs_done = 0;
+    double bar_drawn = 0;
     // The list file of a playlist's, an album's or an artist's run, and its songs on disk so far.
     std::optional<run_list> list;
 
@@ -78,29 +99,41 @@ private:
     boost::json::value ask_music_service(const std::string &query);
     // The tracks of a playlist beyond those its first reply carried, in the playlist's order.
     void complete_playlist(const std::string &playlist_id_text, const song_list_map &carried);
-    // Fetches one song into save_path under the file name, its tag first and its lyrics beside it.
-    // A fault of this song alone counts it failed; one that every song would meet stops the run.
-    void fetch_song(const std::string &id, const std::string &file_name,
-                    const song_details &details);
-    // The song's ID3v2.3 tag, with its album's cover fetched first if this run has not yet.
-    std::string song_tag(const std::string &id, const song_details &details);
-    const std::string &cover_at(const std::string &address);
-    // The lyrics beside a song file, when the service has any. Never fails the song.
-    void save_lyrics(const std::string &id, const std::string &file_name);
+    // Takes the next song of the run in hand, or counts it done at once when it is on disk and
+    // has its lyrics, or cannot be saved.
+    void start_song(std::size_t at, disk_thread &disk,
+                    std::deque<std::unique_ptr<song_in_hand>> &in_hand,
+                    const song_ids_on_disk &on_disk, song_file_names &names);
+    // Takes each step of the song that its transfers and its disk work allow. A fault of this
+    // song alone counts it failed; one that every song would meet stops the run.
+    void advance_song(song_in_hand &song, disk_thread &disk);
+    void advance_audio(song_in_hand &song, disk_thread &disk);
+    void audio_ended(song_in_hand &song);
+    void try_audio_again(song_in_hand &song, std::chrono::milliseconds wait);
+    void advance_lyrics(song_in_hand &song, disk_thread &disk);
+    void lyrics_ended(song_in_hand &song);
+    // The song's ID3v2.3 tag, once its album's cover is in hand; the cover is asked for by the
+    // first song of its album and waited for by the others.
+    std::optional<std::string> song_tag(const std::string &id, const song_details &details);
+    const cover_in_hand &cover_at(const std::string &address);
+    // How long the run's loop may wait for its transfers before it looks at its songs again.
+    std::chrono::milliseconds
+    next_look(const std::deque<std::unique_ptr<song_in_hand>> &in_hand) const;
+    // The bar, the counter and the status field for the songs in hand.
+    void show_progress(const std::deque<std::unique_ptr<song_in_hand>> &in_hand);
     // A song on disk under that name goes into the run's list, when the run has one.
     void list_song(const std::string &file_name, const song_details &details);
     // The run's list beside its songs, when the run has one. Never fails the run.
     void save_run_list();
-    // Counts a song failed, with its reason for the user in the status field's tooltip.
-    void count_failed(const std::string &name, const std::string &reason);
+    // Counts a song failed, with its reason for the user in the status field's tooltip, which
+    // lists them by their place in the run, whatever order they failed in.
+    void count_failed(const std::string &name, const std::string &reason, std::size_t place = 0);
     // The same, with the full reason on stderr.
     void fail_song(const std::string &name, const std::string &reason,
-                   const std::string &full_reason);
+                   const std::string &full_reason, std::size_t place);
     std::string audio_address(const std::string &id) const;
     // Keeps the window alive for that long.
     void wait_for(std::chrono::milliseconds duration);
-    // While a request is on its way: the bar within the song in hand, then the window's events.
-    void process_within_song(std::int64_t received, std::int64_t length);
     // Handles the window's pending events; throws run_ended when the window was closed.
     void keep_window_alive();
     bool window_closed() const;

@@ -1,57 +1,17 @@
 #include "downloading/couldmusic.h"
+#include "downloading/disk/disk_thread.h"
 #include "downloading/disk/entry_kind.h"
 #include "downloading/disk/song_file_names.h"
 #include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/disk/utf8_path.h"
 #include "downloading/service/service_query.h"
 #include "downloading/song_download.h"
+#include "downloading/song_in_hand.h"
 #include "downloading/stderr_line.h"
 #include "downloading/tags/lyric_file_name.h"
-#include "downloading/tried_again.h"
 
+#include <algorithm>
 #include <memory>
-
-namespace {
-
-// What fails one song and not the run: the faults of its own answer, and a refused certificate
-// of a host its redirects led to. A first host unreachable or not to be trusted, and faults that
-// persist after their tries, meet every song: they stop the run.
-bool fails_only_the_song(const transfer_error &failure)
-{
-    switch (failure.fault) {
-    case transfer_fault::too_large:
-    case transfer_fault::redirect:
-    case transfer_fault::other:
-        return true;
-    case transfer_fault::certificate:
-        return failure.redirected;
-    case transfer_fault::unreachable:
-    case transfer_fault::cut_off:
-        return false;
-    }
-    return false;
-}
-
-std::string reason_for_user(transfer_fault fault)
-{
-    switch (fault) {
-    case transfer_fault::too_large:
-        return "文件超过大小上限";
-    case transfer_fault::redirect:
-        return "音频地址的重定向无效";
-    case transfer_fault::certificate:
-        return "音频服务器的证书无效";
-    default:
-        return "传输失败";
-    }
-}
-
-bool is_server_error(long status)
-{
-    return status >= 500 && status <= 599;
-}
-
-} // namespace
 
 std::string couldmusic::audio_address(const std::string &id) const
 {
@@ -62,70 +22,19 @@ std::string couldmusic::audio_address(const std::string &id) const
     return endpoints.resolver.origin() + resolver_query(id);
 }
 
-void couldmusic::count_failed(const std::string &name, const std::string &reason)
+void couldmusic::count_failed(const std::string &name, const std::string &reason, std::size_t place)
 {
-    failures.push_back({name, reason});
+    const auto at = std::upper_bound(failure_places.begin(), failure_places.end(), place);
+    failures.insert(failures.begin() + (at - failure_places.begin()), {name, reason});
+    failure_places.insert(at, place);
     song_name.set_tip(failure_tip(failures));
 }
 
 void couldmusic::fail_song(const std::string &name, const std::string &reason,
-                           const std::string &full_reason)
+                           const std::string &full_reason, std::size_t place)
 {
-    count_failed(name, reason);
+    count_failed(name, reason, place);
     stderr_line(name + " not saved: " + full_reason);
-}
-
-void couldmusic::fetch_song(const std::string &id, const std::string &file_name,
-                            const song_details &details)
-{
-    const std::string url = audio_address(id);
-    // Before the audio, whose first byte goes to disk behind the tag.
-    const std::string tag = song_tag(id, details);
-    std::unique_ptr<song_download> into;
-    reply_head head;
-    try {
-        head = tried_again(
-            service_kind::audio, url, endpoints.transient_waits,
-            [this](std::chrono::milliseconds wait) { wait_for(wait); }, is_server_error,
-            [&] {
-                // A new file for every try: nothing of a broken one is kept.
-                into.reset();
-                into = std::make_unique<song_download>(save_path, tag);
-                return session().get(url, redirects::http_or_https, *into, endpoints.max_song_size,
-                                     [this](std::int64_t received, std::int64_t length) {
-                                         process_within_song(received, length);
-                                     });
-            });
-    } catch (const transfer_error &failure) {
-        if (!fails_only_the_song(failure))
-            throw;
-        fail_song(file_name, reason_for_user(failure.fault), failure.what());
-        return;
-    }
-
-    if (!into->received()) {
-        fail_song(file_name, "未得到音频（HTTP " + std::to_string(head.status) + "）",
-                  "the audio request answered status " + std::to_string(head.status) + ", type \"" +
-                      head.content_type + "\", " +
-                      (head.length < 0 ? std::string("no length")
-                                       : std::to_string(head.length) + " bytes") +
-                      " declared");
-        return;
-    }
-    switch (into->commit(file_name)) {
-    case song_download::ending::saved:
-        list_song(file_name, details);
-        save_lyrics(id, file_name);
-        break;
-    case song_download::ending::name_taken:
-        stderr_line(utf8_of_path(save_path / path_of_utf8(file_name)) +
-                    " appeared meanwhile and was kept");
-        break;
-    case song_download::ending::no_audio:
-        fail_song(file_name, "未得到音频（只有标签）",
-                  "the audio answer held no audio besides the service's own ID3 tags");
-        break;
-    }
 }
 
 void couldmusic::list_song(const std::string &file_name, const song_details &details)
@@ -134,44 +43,106 @@ void couldmusic::list_song(const std::string &file_name, const song_details &det
         list->songs.push_back(listed_song_of(file_name, details));
 }
 
+void couldmusic::start_song(std::size_t at, disk_thread &disk,
+                            std::deque<std::unique_ptr<song_in_hand>> &in_hand,
+                            const song_ids_on_disk &on_disk, song_file_names &names)
+{
+    const auto &[key, id] = *(song_list.begin() + static_cast<std::ptrdiff_t>(at));
+    const song_details &details = song_list.details_at(at);
+    // A song found by its id keeps its file under whatever name; a new one claims a free name,
+    // in the run's order, or finds a file without an id under it, which counts as the song.
+    const std::string *found = on_disk.file_of(id);
+    const std::string file_name = found ? *found : names.claim(key);
+    const std::filesystem::path path = save_path / path_of_utf8(file_name);
+
+    auto song = std::make_unique<song_in_hand>(session().transfers(), at, id, file_name, details);
+    switch (found ? entry_kind::file : entry_at(path)) {
+    case entry_kind::file:
+        // Kept as it is, and not fetched: a second run of a playlist costs no transfer but the
+        // lyrics an earlier run could not have.
+        list_song(file_name, details);
+        song->audio = song_in_hand::audio_step::over;
+        song->saved = true;
+        if (!lyrics_given_up &&
+            entry_at(save_path / path_of_utf8(lyric_file_name(file_name))) == entry_kind::none)
+            song->lyric = song_in_hand::lyric_step::ready;
+        break;
+    case entry_kind::in_the_way:
+        fail_song(file_name, "已有同名的文件夹或链接",
+                  "something that is not a file is in the way at " + utf8_of_path(path), at);
+        song->audio = song_in_hand::audio_step::over;
+        break;
+    case entry_kind::none:
+        if (!lyrics_given_up)
+            song->lyric = song_in_hand::lyric_step::ready;
+        break;
+    }
+    if (song->done()) {
+        ++songs_done;
+        return;
+    }
+    advance_song(*song, disk);
+    in_hand.push_back(std::move(song));
+}
+
+void couldmusic::advance_song(song_in_hand &song, disk_thread &disk)
+{
+    advance_audio(song, disk);
+    advance_lyrics(song, disk);
+}
+
+std::chrono::milliseconds
+couldmusic::next_look(const std::deque<std::unique_ptr<song_in_hand>> &in_hand) const
+{
+    // The window's events are handled at least this often, whatever the transfers do.
+    using std::chrono::milliseconds;
+    constexpr milliseconds most{50};
+    const auto now = std::chrono::steady_clock::now();
+    auto until = now + most;
+    for (const auto &song : in_hand) {
+        if (song->audio == song_in_hand::audio_step::ready)
+            until = std::min(until, std::max(now, song->retry_at));
+    }
+    if (const auto wait_end = waits.next_end(now))
+        until = std::min(until, *wait_end);
+    return std::chrono::duration_cast<milliseconds>(until - now) + milliseconds(1);
+}
+
 void couldmusic::download()
 {
     index = 0;
+    songs_done = 0;
+    bar_drawn = 0;
     // Before anything is fetched: which songs the folder holds, and the names they hold.
     const song_ids_on_disk on_disk(save_path);
     song_file_names names;
     for (const std::string &taken : on_disk.files())
         names.mark_taken(taken);
-    for (const auto &[key, id] : song_list) {
-        ++index;
-        // A song found by its id keeps its file under whatever name; a new one claims a free
-        // name, or finds a file without an id under it, which counts as the song as ever.
-        const std::string *found = on_disk.file_of(id);
-        const std::string file_name = found ? *found : names.claim(key);
-        const std::filesystem::path path = save_path / path_of_utf8(file_name);
-        song_name.set(file_name);
 
-        switch (found ? entry_kind::file : entry_at(path)) {
-        case entry_kind::file:
-            // Kept as it is, and not fetched: a second run of a playlist costs no transfer but
-            // the lyrics an earlier run could not have.
-            list_song(file_name, song_list.details_at(static_cast<std::size_t>(index - 1)));
-            if (entry_at(save_path / path_of_utf8(lyric_file_name(file_name))) == entry_kind::none)
-                save_lyrics(id, file_name);
-            break;
-        case entry_kind::in_the_way:
-            fail_song(file_name, "已有同名的文件夹或链接",
-                      "something that is not a file is in the way at " + utf8_of_path(path));
-            break;
-        case entry_kind::none:
-            fetch_song(id, file_name, song_list.details_at(static_cast<std::size_t>(index - 1)));
-            break;
-        }
+    transfer_set &transfers = session().transfers();
+    // The disk thread wakes the loop when a file's work is done; it ends after the songs in
+    // hand, which hand their last work to it as they go.
+    disk_thread disk([&transfers] { transfers.wake(); });
+    std::deque<std::unique_ptr<song_in_hand>> in_hand;
+    std::size_t next = 0;
+    while (next < song_list.size() || !in_hand.empty()) {
+        // Songs start in the run's order, as many at once as the run takes, so that every name
+        // is claimed in that order.
+        while (in_hand.size() < transfers_at_once && next < song_list.size())
+            start_song(next++, disk, in_hand, on_disk, names);
+        for (const auto &song : in_hand)
+            advance_song(*song, disk);
+        const auto before = in_hand.size();
+        std::erase_if(in_hand,
+                      [](const std::unique_ptr<song_in_hand> &song) { return song->done(); });
+        songs_done += before - in_hand.size();
 
-        process();
+        show_progress(in_hand);
         if (window_closed())
-            throw run_ended("window closed, run ended after " + std::to_string(index) + " of " +
-                            std::to_string(song_list.size()) + " songs");
+            throw run_ended("window closed, run ended after " + std::to_string(songs_done) +
+                            " of " + std::to_string(song_list.size()) + " songs");
+        if (!in_hand.empty())
+            transfers.drive(next_look(in_hand));
     }
     // Every track of the playlist failed before it could be fetched.
     if (song_list.empty() && !failures.empty())

@@ -4,6 +4,7 @@
 #include "downloading/disk/song_file.h"
 #include "downloading/invalid_id_message.h"
 #include "downloading/service/typed_id.h"
+#include "downloading/song_in_hand.h"
 #include "downloading/stderr_line.h"
 #include "downloading/stop_message.h"
 
@@ -40,8 +41,12 @@ void couldmusic::run_once()
     running = true;
     window_shown = root->is_shown();
     failures.clear();
+    failure_places.clear();
     covers.clear();
-    lyrics_refused = false;
+    cover_hosts_given_up.clear();
+    waits = {};
+    lyric_refusals = 0;
+    lyrics_given_up = false;
     list.reset();
     song_name.set_tip({});
     try {

@@ -1,55 +1,134 @@
 #include "downloading/couldmusic.h"
-#include "downloading/disk/song_file.h"
 #include "downloading/service/reply_reading.h"
+#include "downloading/service/service_query.h"
+#include "downloading/song_in_hand.h"
 #include "downloading/stderr_line.h"
 #include "downloading/tags/lyric_file_name.h"
 #include "downloading/tags/lyrics_reply.h"
 #include "downloading/tags/merged_lyrics.h"
 
+#include <algorithm>
 #include <optional>
 
-void couldmusic::save_lyrics(const std::string &id, const std::string &file_name)
+namespace {
+
+// Refusals of lyric requests one after another that end the run's lyrics: the service is then
+// refusing the client, not a moment's load, and asking on would only bring the refusal that
+// stops a run on the next lookup sooner.
+constexpr int lyric_refusals_that_end_lyrics = 3;
+
+} // namespace
+
+void couldmusic::advance_lyrics(song_in_hand &song, disk_thread &disk)
 {
-    // Lyrics are an extra: after a refusal, asking for more would only bring the refusal that
-    // stops a run on the next lookup sooner.
-    if (lyrics_refused)
+    using step = song_in_hand::lyric_step;
+    // Lyrics go only beside a song that has its name.
+    if (song.audio == song_in_hand::audio_step::over && !song.saved &&
+        song.lyric != step::writing) {
+        song.lyric = step::over;
         return;
-    const std::string address = endpoints.music.origin() + lyric_query(id);
+    }
+    switch (song.lyric) {
+    case step::ready: {
+        if (lyrics_given_up) {
+            song.lyric = step::over;
+            return;
+        }
+        const std::string url = endpoints.music.origin() + lyric_query(song.id);
+        if (waits.holds(url, std::chrono::steady_clock::now()))
+            return;
+        song.lyrics.clear();
+        song.lyrics.transfer = session().transfers().start(
+            {url, redirects::https_only, session().reply_limit(), {}}, song.lyrics.sink,
+            [&song](const transfer_result &result) { song.lyrics.result = result; });
+        song.lyric = step::asking;
+        return;
+    }
+    case step::asking:
+        if (song.lyrics.result)
+            lyrics_ended(song);
+        if (song.lyric == step::held)
+            advance_lyrics(song, disk);
+        return;
+    case step::held:
+        if (song.audio != song_in_hand::audio_step::over)
+            return;
+        song.lyric_file = std::make_unique<song_writer>(
+            disk, save_path, std::move(song.lyric_bytes), lyric_file_name(song.file_name));
+        song.lyric = step::writing;
+        return;
+    case step::writing:
+        if (!song.lyric_file->ended())
+            return;
+        try {
+            if (song.lyric_file->ending() == song_download::ending::name_taken)
+                stderr_line("the lyrics of " + song.file_name +
+                            " were there already and were kept");
+        } catch (const disk_error &failure) {
+            // Lyrics never fail their song.
+            stderr_line("no lyrics for " + song.file_name + ": " + failure.what());
+        }
+        song.lyric = step::over;
+        return;
+    case step::over:
+        return;
+    }
+}
+
+void couldmusic::lyrics_ended(song_in_hand &song)
+{
+    using step = song_in_hand::lyric_step;
+    const transfer_result result = *song.lyrics.result;
+    song.lyrics.transfer.reset();
+    song.lyric = step::over;
     try {
-        const http_reply reply =
-            session().get(address, redirects::https_only,
-                          [this](std::int64_t, std::int64_t) { keep_window_alive(); });
-        // Asked to wait as a lookup would be, which a lookup waits out.
-        std::optional<std::string> refused = status_asking_to_wait(reply.status);
-        if (!refused && !is_success(reply.status)) {
-            stderr_line("no lyrics for " + file_name + ": status " + std::to_string(reply.status));
+        if (result.failure)
+            std::rethrow_exception(result.failure);
+        const long status = result.head.status;
+        // Asked to wait as a lookup would be.
+        std::optional<std::string> refused = status_asking_to_wait(status);
+        if (!refused && !is_success(status)) {
+            stderr_line("no lyrics for " + song.file_name + ": status " + std::to_string(status));
             return;
         }
         boost::json::value document;
         if (!refused) {
-            document = parse_json_reply(reply.body);
+            document = parse_json_reply(song.lyrics.body);
             refused = code_asking_to_wait(read_service_code(document));
         }
         if (refused) {
-            lyrics_refused = true;
-            stderr_line("the music service refused the lyrics of " + file_name + " (" + *refused +
-                        "); no more lyrics are asked for in this run");
+            if (++lyric_refusals >= lyric_refusals_that_end_lyrics) {
+                lyrics_given_up = true;
+                stderr_line("the music service refused the lyrics of " + song.file_name + " (" +
+                            *refused + "), " + std::to_string(lyric_refusals) +
+                            " times in a row; no more lyrics are asked for in this run");
+                return;
+            }
+            // Every lyric request waits, and this one is asked again after the wait.
+            const std::size_t place = static_cast<std::size_t>(lyric_refusals - 1);
+            std::chrono::milliseconds wait =
+                endpoints.refusal_waits.empty()
+                    ? std::chrono::milliseconds(0)
+                    : endpoints.refusal_waits[std::min(place, endpoints.refusal_waits.size() - 1)];
+            if (result.head.retry_after >= 0)
+                wait = std::min<std::chrono::milliseconds>(
+                    std::chrono::seconds(result.head.retry_after), endpoints.max_retry_after);
+            waits.hold(endpoints.music.origin(), std::chrono::steady_clock::now() + wait);
+            stderr_line("the music service refused the lyrics of " + song.file_name + " (" +
+                        *refused + "); lyrics are asked for again in " +
+                        std::to_string(wait.count()) + " ms");
+            song.lyric = step::ready;
             return;
         }
+        lyric_refusals = 0;
         const std::optional<song_lyrics> lyrics = read_lyrics(document);
         if (!lyrics)
             return;
-        song_file into(save_path);
-        const std::string bytes =
-            lrc_file_bytes(merged_lyrics(lyrics->original, lyrics->translation));
-        into.write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        if (!into.commit(lyric_file_name(file_name)))
-            stderr_line("the lyrics of " + file_name + " were there already and were kept");
+        song.lyric_bytes = lrc_file_bytes(merged_lyrics(lyrics->original, lyrics->translation));
+        song.lyric = step::held;
     } catch (const transfer_error &failure) {
-        stderr_line("no lyrics for " + file_name + ": " + failure.what());
+        stderr_line("no lyrics for " + song.file_name + ": " + failure.what());
     } catch (const unusable_reply &failure) {
-        stderr_line("no lyrics for " + file_name + ": " + failure.what());
-    } catch (const disk_error &failure) {
-        stderr_line("no lyrics for " + file_name + ": " + failure.what());
+        stderr_line("no lyrics for " + song.file_name + ": " + failure.what());
     }
 }

@@ -23,6 +23,8 @@ struct services {
     std::string ca_file; // empty: the system's trust store
     std::chrono::milliseconds connect_timeout{15'000};
     std::chrono::seconds stall_timeout{30};
+    // A cover is an extra: an image host that sends nothing is not waited for as long.
+    std::chrono::seconds cover_stall_timeout{10};
     // A reply declared or grown beyond these fails: one that never ends, or inflates from a few
     // bytes sent, would otherwise fill the disk or the memory. A lookup's reply is parsed whole,
     // at several times its size, so its limit is far lower: 1,000 full tracks are about 3 MB.

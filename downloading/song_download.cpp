@@ -23,22 +23,22 @@ song_download::song_download(std::filesystem::path folder_, std::string tag_)
 {
 }
 
-void song_download::begin(const reply_head &head)
+void song_download::open()
 {
-    wanted = is_song(head);
-    if (!wanted)
-        return;
     file.emplace(folder);
     file->write(tag.data(), static_cast<std::int64_t>(tag.size()));
 }
 
 void song_download::take(const char *data, std::size_t size)
 {
-    // What is not a song is read to its end and dropped, so the connection stays usable.
-    if (!wanted)
-        return;
     audio.take(data, size, passed);
     write_passed();
+}
+
+void song_download::take_as_is(const char *data, std::size_t size)
+{
+    file->write(data, static_cast<std::int64_t>(size));
+    audio_written += static_cast<std::int64_t>(size);
 }
 
 song_download::ending song_download::commit(const std::string &file_name)

@@ -12,20 +12,22 @@
 // for a song it cannot serve must never be saved, since an existing file is never replaced.
 bool is_song(const reply_head &head);
 
-// The body of one audio request on its way into the song's folder, after the song's own tag and
-// less the service's tags. Nothing is written unless the head says it is a song; an empty body
-// leaves nothing either.
-class song_download : public reply_sink {
+// The body of one audio answer that is a song, on its way into the song's folder after the
+// song's own tag and less the service's tags. Its file work is the disk thread's.
+class song_download {
 public:
     song_download(std::filesystem::path folder, std::string tag);
 
-    void begin(const reply_head &head) override;
-    void take(const char *data, std::size_t size) override;
+    // Makes the song's file, its tag first.
+    void open();
+    void take(const char *data, std::size_t size);
+    // Bytes that are not audio (a file beside the song), written as they are.
+    void take_as_is(const char *data, std::size_t size);
+    // Closes the file; one without a name is gone.
+    void close() { file.reset(); }
 
     enum class ending { saved, name_taken, no_audio };
 
-    // Whether a song's body arrived.
-    bool received() const { return file.has_value(); }
     // Ends the audio and gives the song its name, unless the name was taken meanwhile or the
     // body held nothing but the service's tags: a file of our tag alone is no song, and under
     // its name no later run would fetch it again.
@@ -34,7 +36,6 @@ public:
 private:
     std::filesystem::path folder;
     std::string tag;
-    bool wanted = false;
     std::optional<song_file> file;
     service_tag_filter audio;
     std::string passed; // what the filter let through of the last piece, reused

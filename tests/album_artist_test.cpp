@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(lookups(world.music)[0].target, std::string("/api/artist/6452"));
         QVERIFY(world.shown.contains(u"周杰伦 的热门歌曲"_qs));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
-        QCOMPARE(resolver_ids(world.resolver), (std::vector<std::string>{"3", "1"}));
+        QCOMPARE(resolver_ids(world.resolver), (std::vector<std::string>{"1", "3"}));
         const QString folder = QDir(world.here.save_folder()).filePath(u"周杰伦"_qs);
         QCOMPARE(listing(folder), (QStringList{u"周杰伦.m3u8"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
         QCOMPARE(

@@ -32,22 +32,26 @@ private slots:
         auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
 
-        // Each request posts a probe; it runs at the event pump after that song.
+        // What the window shows at every event pump of the run.
         struct shown {
             double bar;
             QString label;
             QString status;
         };
         std::vector<shown> at_pumps;
-        // Lambdas name world.app: clang 14 cannot capture a structured binding.
-        at_next_pump probe([&] {
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            // From the first song's start, when the counter shows k/n.
+            if (!world.app.button()->text().contains(u'/'))
+                return;
             const QRectF bar = world.app.root->processbar->rect();
             QCOMPARE(bar.top(), 0.0);
             QCOMPARE(bar.bottom(), 26.0);
             at_pumps.push_back(
                 {bar.right(), world.app.button()->text(), world.app.status()->text()});
         });
-        serve_audio(resolver, [&] { probe.post(); });
+        sampler.start(0);
+        serve_audio(resolver);
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
@@ -58,19 +62,26 @@ private slots:
         QCOMPARE(song_audio(folder + u"/七里香.mp3"_qs), QByteArray::fromStdString(audio_for("2")));
         QCOMPARE(song_audio(folder + u"/稻香.mp3"_qs), QByteArray::fromStdString(audio_for("3")));
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "3"}));
-        QCOMPARE(resolver.connections(), std::size_t{1});
+        // All three at once, each on a connection of its own at most.
+        QVERIFY(resolver.connections() <= std::size_t{3});
         for (const auto &request : resolver.requests())
             QVERIFY(request.user_agent.starts_with("Mozilla/5.0 (Windows NT 10.0"));
 
-        QCOMPARE(at_pumps.size(), std::size_t{3});
-        QCOMPARE(at_pumps[0].bar, 260.0 / 3);
-        QCOMPARE(at_pumps[1].bar, 520.0 / 3);
-        QCOMPARE(at_pumps[2].bar, 260.0);
-        QCOMPARE(at_pumps[0].label, u"1/3"_qs);
-        QCOMPARE(at_pumps[2].label, u"3/3"_qs);
-        QCOMPARE(at_pumps[0].status, u"晴天.mp3"_qs);
-        QCOMPARE(at_pumps[1].status, u"七里香.mp3"_qs);
-        QCOMPARE(at_pumps[2].status, u"下载完成"_qs);
+        // The bar and the counter only grow; the status names a song of the run until the end.
+        sampler.stop();
+        QVERIFY(!at_pumps.empty());
+        const QStringList names{u"晴天.mp3"_qs, u"七里香.mp3"_qs, u"稻香.mp3"_qs};
+        for (std::size_t at = 1; at < at_pumps.size(); ++at) {
+            QVERIFY(at_pumps[at - 1].bar <= at_pumps[at].bar);
+            QVERIFY(at_pumps[at - 1].label <= at_pumps[at].label);
+        }
+        for (const shown &pump : at_pumps) {
+            QVERIFY(names.contains(pump.status) || pump.status == u"下载完成"_qs);
+            QVERIFY(pump.status != u"下载完成"_qs || pump.label == u"3/3"_qs);
+        }
+        QCOMPARE(at_pumps.back().bar, 260.0);
+        QCOMPARE(at_pumps.back().label, u"3/3"_qs);
+        QCOMPARE(at_pumps.back().status, u"下载完成"_qs);
 
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(app.button()->text(), u"开始"_qs);
@@ -147,10 +158,13 @@ private slots:
         music.server().Get("/api/playlist/detail",
                            answer(playlist_reply("小明", tracks.toStdString())));
         QStringList labels;
-        at_next_pump probe([&] { labels << world.app.button()->text(); });
-        serve_audio(resolver, [&] { probe.post(); });
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] { labels << world.app.button()->text(); });
+        sampler.start(0);
+        serve_audio(resolver);
 
         app.start_with(app.playlist_entry(), u"77"_qs);
+        sampler.stop();
 
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         // And the playlist's list, beside them.
@@ -275,7 +289,7 @@ private slots:
         // The next run asks for it again, and for it alone.
         app.start_with(app.playlist_entry(), u"77"_qs);
         expected.insert(expected.end(), asked.begin(), asked.end());
-        QCOMPARE(resolver_ids(resolver), expected);
+        QCOMPARE(resolver_ids(resolver), in_id_order(expected));
         QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"好.mp3"_qs}));
     }
 
@@ -321,10 +335,18 @@ private slots:
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
+        // Songs in transfer beside it are saved whole or not at all; no list of a stopped run.
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        QCOMPARE(listing(folder), QStringList{u"晴天.mp3"_qs});
+        const QStringList left = listing(folder);
+        QVERIFY(left.contains(u"晴天.mp3"_qs));
+        for (const QString &name : left) {
+            QVERIFY(name == u"晴天.mp3"_qs || name == u"稻香.mp3"_qs);
+            QCOMPARE(song_audio(folder + u'/' + name),
+                     QByteArray::fromStdString(audio_for(name == u"晴天.mp3"_qs ? "1" : "3")));
+        }
         // Tried twice more, each time cut off again.
-        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2", "2", "2"}));
+        const std::vector<std::string> asked = resolver_ids(resolver);
+        QCOMPARE(std::count(asked.begin(), asked.end(), "2"), 3);
         QCOMPARE(app.status()->text(), u"下载中断：传输中断"_qs);
         QCOMPARE(app.button()->text(), u"开始"_qs);
         QVERIFY(app.program->song_list.empty());
@@ -430,8 +452,11 @@ private slots:
                  QByteArray::fromStdString(audio_for("cdn 5")));
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
         const auto seen = music.requests();
-        QCOMPARE(seen.back().target, std::string("/song/media/outer/url?id=6.mp3"));
-        QVERIFY(seen.back().user_agent.starts_with("Mozilla/5.0 (Windows NT 10.0"));
+        const auto media = std::find_if(seen.begin(), seen.end(), [](const auto &request) {
+            return request.target == "/song/media/outer/url?id=6.mp3";
+        });
+        QVERIFY(media != seen.end());
+        QVERIFY(media->user_agent.starts_with("Mozilla/5.0 (Windows NT 10.0"));
     }
 
     void starts_during_a_run_are_ignored()
@@ -492,15 +517,15 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
         sampler.stop();
 
-        std::vector<double> within_first;
+        // While 晴天 comes, the bar shows the part of it that has come: a length that no count of
+        // whole songs gives.
+        std::vector<double> bars;
         for (const shown &at : seen)
-            if (at.status == u"晴天.mp3"_qs && at.label == u"开始"_qs)
-                within_first.push_back(at.bar);
-        QVERIFY(std::is_sorted(within_first.begin(), within_first.end()));
-        QVERIFY(std::any_of(within_first.begin(), within_first.end(),
-                            [](double bar) { return bar > 0 && bar < 130; }));
-        QVERIFY(std::all_of(within_first.begin(), within_first.end(),
-                            [](double bar) { return bar <= 130; }));
+            bars.push_back(at.bar);
+        QVERIFY(std::is_sorted(bars.begin(), bars.end()));
+        QVERIFY(std::any_of(seen.begin(), seen.end(), [](const shown &at) {
+            return at.status == u"晴天.mp3"_qs && at.bar > 0 && at.bar < 260 && at.bar != 130;
+        }));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
                  QByteArray(300000, 'x'));
@@ -540,7 +565,10 @@ private slots:
         QVERIFY(!app.root->isVisible());
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(listing(folder), QStringList());
-        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
+        // Those in transfer at once, each asked once and ended: none tried again.
+        const std::vector<std::string> asked = resolver_ids(resolver);
+        QVERIFY(!asked.empty());
+        QVERIFY(std::adjacent_find(asked.begin(), asked.end()) == asked.end());
         QCOMPARE(qs(app.program->var.get()), u"开始"_qs);
         QVERIFY(app.program->song_list.empty());
     }
@@ -562,9 +590,17 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         QVERIFY(!app.root->isVisible());
-        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
-        const QStringList saved = listing(QDir(here.save_folder()).filePath(u"小明"_qs));
-        QVERIFY(saved.isEmpty() || saved == QStringList{u"晴天.mp3"_qs});
+        // Nothing is asked for after the close, nor again; what was saved is whole.
+        const std::vector<std::string> asked = resolver_ids(resolver);
+        QVERIFY(std::adjacent_find(asked.begin(), asked.end()) == asked.end());
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        for (const QString &name : listing(folder)) {
+            const QString id = name == u"晴天.mp3"_qs     ? u"1"_qs
+                               : name == u"七里香.mp3"_qs ? u"2"_qs
+                                                          : u"3"_qs;
+            QCOMPARE(song_audio(folder + u'/' + name),
+                     QByteArray::fromStdString(audio_for(id.toStdString())));
+        }
         QCOMPARE(qs(app.program->var.get()), u"开始"_qs);
     }
 };

@@ -200,12 +200,12 @@ private slots:
                 const std::lock_guard guard(lock);
                 reply = step.reply;
             }
-            const QStringList before = resolver_id_list(resolver);
+            const std::size_t before = resolver.requests().size();
 
             app.start_with(step.playlist ? app.playlist_entry() : app.song_entry(), step.typed);
 
             QVERIFY2(app.status()->text() == u"下载完成"_qs, qPrintable(QString::number(run + 1)));
-            QCOMPARE(resolver_id_list(resolver).mid(before.size()), step.fetched);
+            QCOMPARE(resolver_id_list(resolver, before), step.fetched);
         }
         QCOMPARE(songs_in(songs_folder), songs);
     }
@@ -239,31 +239,31 @@ private slots:
         QCOMPARE(songs_in(folder), (QStringList{u"我的最爱.mp3=1"_qs, u"稻香.mp3=2"_qs}));
     }
 
-    // The lyrics missing beside songs that are there are asked for, once, by the rules of a new
-    // song's: a refusal ends them for the run. Lyric requests are counted across the runs.
+    // The lyrics missing beside songs that are there are asked for by the rules of a new song's:
+    // a refused request is asked again after the wait, three refusals in a row end the run's
+    // lyrics. Lyric requests are numbered across the runs; the four songs ask at once.
     void missing_lyrics_filled_in_data()
     {
-        QTest::addColumn<QStringList>("deleted");      // after the first run
-        QTest::addColumn<QList<int>>("refused");       // which lyric requests the service refuses
-        QTest::addColumn<QList<QStringList>>("asked"); // in each of three runs
+        QTest::addColumn<QStringList>("deleted"); // after the first run
+        QTest::addColumn<QList<int>>("refused");  // which lyric requests the service refuses
+        QTest::addColumn<QList<int>>("asked");    // how many in each of three runs
 
-        const QStringList all{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs};
         QTest::newRow("two deleted")
-            << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>()
-            << QList<QStringList>{all, {u"2"_qs, u"3"_qs}, {}};
-        QTest::newRow("refused in the first run")
-            << QStringList() << QList<int>{2}
-            << QList<QStringList>{{u"1"_qs, u"2"_qs}, {u"2"_qs, u"3"_qs, u"4"_qs}, {}};
-        QTest::newRow("refused in the second run")
+            << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>() << QList<int>{4, 2, 0};
+        QTest::newRow("refused once in the first run")
+            << QStringList() << QList<int>{2} << QList<int>{5, 0, 0};
+        QTest::newRow("refused once in the second run")
             << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>{5}
-            << QList<QStringList>{all, {u"2"_qs}, {u"2"_qs, u"3"_qs}};
+            << QList<int>{4, 3, 0};
+        QTest::newRow("refused throughout the first run")
+            << QStringList() << QList<int>{1, 2, 3, 4} << QList<int>{4, 4, 0};
     }
 
     void missing_lyrics_filled_in()
     {
         QFETCH(QStringList, deleted);
         QFETCH(QList<int>, refused);
-        QFETCH(QList<QStringList>, asked);
+        QFETCH(QList<int>, asked);
 
         test_world world;
         auto &[here, music, resolver, app] = world;
@@ -283,14 +283,23 @@ private slots:
         serve_audio(resolver);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
 
+        const QStringList songs{u"晴天"_qs, u"七里香"_qs, u"稻香"_qs, u"夜曲"_qs};
         for (qsizetype run = 0; run < asked.size(); ++run) {
             const std::size_t lyrics_before = lyric_ids(music).size();
             const std::size_t lookups_before = lookups(music).size();
+            // Only songs without lyrics beside them are asked for theirs.
+            QStringList lacking;
+            for (qsizetype at = 0; at < songs.size(); ++at)
+                if (!QFile::exists(folder + u'/' + songs[at] + u".lrc"_qs))
+                    lacking << QString::number(at + 1);
 
             app.start_with(app.playlist_entry(), u"77"_qs);
 
             QCOMPARE(app.status()->text(), u"下载完成"_qs);
-            QCOMPARE(lyric_ids_since(music, lyrics_before), asked[run]);
+            const QStringList ids = lyric_ids_since(music, lyrics_before);
+            QCOMPARE(ids.size(), asked[run]);
+            for (const QString &id : ids)
+                QVERIFY2(lacking.contains(id), qPrintable(id));
             QCOMPARE(lookups(music).size(), lookups_before + 1);
             QCOMPARE(resolver_id_list(resolver), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs}));
             if (run == 0)

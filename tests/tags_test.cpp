@@ -295,25 +295,26 @@ private slots:
         QCOMPARE(images.requests().size(), std::size_t(reachable ? 1 : 0));
     }
 
-    // After the music service refuses one lyric request, the run asks for no more lyrics; a
-    // lyric request that merely fails does not stop the next song's.
+    // After the music service refuses three lyric requests in a row, the run asks for no more
+    // lyrics: the four songs in transfer at once have asked, the fifth does not. A lyric request
+    // that merely fails does not stop the next song's.
     void lyrics_refused_or_failed_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("lyric_requests");
 
-        QTest::newRow("HTTP 429") << 429 << QByteArray("{}") << 1;
-        QTest::newRow("HTTP 503") << 503 << QByteArray("") << 1;
+        QTest::newRow("HTTP 429") << 429 << QByteArray("{}") << 4;
+        QTest::newRow("HTTP 503") << 503 << QByteArray("") << 4;
         QTest::newRow("code 406") << 200
                                   << QByteArray::fromStdString(
                                          json("{'code':406,'msg':'操作频繁'}"))
-                                  << 1;
-        QTest::newRow("code 405") << 200 << QByteArray::fromStdString(json("{'code':405}")) << 1;
-        QTest::newRow("a server error") << 500 << QByteArray("oops") << 3;
-        QTest::newRow("not JSON") << 200 << QByteArray("<html></html>") << 3;
+                                  << 4;
+        QTest::newRow("code 405") << 200 << QByteArray::fromStdString(json("{'code':405}")) << 4;
+        QTest::newRow("a server error") << 500 << QByteArray("oops") << 5;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html></html>") << 5;
         QTest::newRow("uncollected")
-            << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << 3;
+            << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << 5;
     }
 
     void lyrics_refused_or_failed()
@@ -327,7 +328,8 @@ private slots:
         music.server().Get(
             "/api/playlist/detail",
             answer(playlist_reply("小明", json("[{'name':'晴天','id':1},{'name':'七里香','id':2},"
-                                               "{'name':'稻香','id':3}]"))));
+                                               "{'name':'稻香','id':3},{'name':'夜曲','id':4},"
+                                               "{'name':'说好的幸福呢','id':5}]"))));
         music.server().Get("/api/song/lyric",
                            [&](const httplib::Request &, httplib::Response &response) {
                                response.status = status;
@@ -339,9 +341,10 @@ private slots:
 
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(listing(world.playlist_folder()),
-                 (QStringList{u"list.m3u8"_qs, u"七里香.mp3"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+                 (QStringList{u"list.m3u8"_qs, u"七里香.mp3"_qs, u"夜曲.mp3"_qs, u"晴天.mp3"_qs,
+                              u"稻香.mp3"_qs, u"说好的幸福呢.mp3"_qs}));
         QCOMPARE(lyric_ids(music).size(), std::size_t(lyric_requests));
-        QCOMPARE(resolver.requests().size(), std::size_t{3});
+        QCOMPARE(resolver.requests().size(), std::size_t{5});
     }
 
     // A second run of the playlist finds every song there: nothing is asked for but the lookup,

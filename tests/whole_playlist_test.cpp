@@ -107,7 +107,7 @@ private slots:
         for (const int id : order)
             if (!unnamed.contains(id))
                 expected.push_back(std::to_string(id));
-        QCOMPARE(resolver_ids(resolver), expected);
+        QCOMPARE(resolver_ids(resolver), in_id_order(expected));
         QCOMPARE(batch_sizes, (std::vector<std::size_t>{205}));
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         QCOMPARE(listing(folder).size(), count - 2 + 1); // the songs saved, and the list

@@ -1,4 +1,5 @@
 #include "downloading/couldmusic.h"
+#include "downloading/song_in_hand.h"
 #include "window/layout.h"
 
 #include <algorithm>
@@ -8,10 +9,12 @@ void couldmusic::process()
 {
     if (!song_list.empty()) {
         const auto n = static_cast<double>(song_list.size());
-        const double length = window_layout::total_length * index / n;
+        const double length =
+            std::max(bar_drawn, window_layout::total_length * static_cast<double>(index) / n);
+        bar_drawn = length;
         root->draw_bar(length);
         var.set(std::to_string(index) + '/' + std::to_string(song_list.size()));
-        if (length == window_layout::total_length)
+        if (static_cast<std::size_t>(index) == song_list.size())
             song_name.set(failures.empty()
                               ? std::string("下载完成")
                               : "下载完成，" + std::to_string(failures.size()) + " 首失败");
@@ -19,14 +22,27 @@ void couldmusic::process()
     root->handle_pending_events();
 }
 
-void couldmusic::process_within_song(std::int64_t received, std::int64_t length)
+void couldmusic::show_progress(const std::deque<std::unique_ptr<song_in_hand>> &in_hand)
 {
-    // Only a known length tells how far the song has come; the counter waits for its end.
-    if (!song_list.empty() && length > 0 && index > 0) {
-        const double part =
-            std::min(1.0, static_cast<double>(received) / static_cast<double>(length));
-        root->draw_bar(window_layout::total_length * (index - 1 + part) /
-                       static_cast<double>(song_list.size()));
+    index = static_cast<int>(songs_done);
+    if (!song_list.empty()) {
+        // Each song in transfer adds the share of it that has come, where its length is known.
+        double share = 0;
+        for (const auto &song : in_hand) {
+            if (!song->audio_transfer)
+                continue;
+            const auto [received, length] = session().transfers().progress(*song->audio_transfer);
+            if (length > 0)
+                share += std::min(1.0, static_cast<double>(received) / static_cast<double>(length));
+        }
+        const double length = window_layout::total_length *
+                              (static_cast<double>(songs_done) + share) /
+                              static_cast<double>(song_list.size());
+        // Only ever growing: a song tried again starts its share afresh.
+        bar_drawn = std::max(bar_drawn, length);
+        // The earliest song in hand, so that the field does not flicker among those at once.
+        if (!in_hand.empty() && song_name.get() != in_hand.front()->file_name)
+            song_name.set(in_hand.front()->file_name);
     }
-    keep_window_alive();
+    process();
 }

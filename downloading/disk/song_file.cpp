@@ -91,7 +91,18 @@ auto as_disk_error(const std::filesystem::path &folder, const call_function &cal
 }
 #endif
 
+std::function<void(const std::filesystem::path &)> &sync_observer()
+{
+    static std::function<void(const std::filesystem::path &)> observer;
+    return observer;
+}
+
 } // namespace
+
+void observe_syncs(std::function<void(const std::filesystem::path &named)> observer)
+{
+    sync_observer() = std::move(observer);
+}
 
 void make_folder(const std::filesystem::path &path)
 {
@@ -236,6 +247,8 @@ void song_file::replace(const std::string &file_name)
 bool song_file::commit(const std::string &file_name)
 {
     const std::filesystem::path target = folder / path_of_utf8(file_name);
+    if (sync_observer())
+        sync_observer()(target);
 #if defined(_WIN32)
     return as_disk_error(folder, [&] { return system_file->commit(target.filename().wstring()); });
 #else

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,10 @@ void make_folder(const std::filesystem::path &path);
 // Makes the names given in a folder durable. Songs are synced one by one; their names only when
 // the run leaves the folder, since a name lost to a power cut only means fetching it again.
 void sync_folder(const std::filesystem::path &path);
+
+// For tests: called on the writing thread before a file's bytes are synced to be given that
+// name, which is held back until it returns. Set while no file is written.
+void observe_syncs(std::function<void(const std::filesystem::path &named)> observer);
 
 // A song being written into its folder as it arrives. It has no name there until commit(), so
 // a failure, a crash or a kill leaves nothing under the song's name, and where the system can

@@ -45,6 +45,8 @@ public:
     virtual ~reply_sink() = default;
     virtual void begin(const reply_head &head) = 0;
     virtual void take(const char *data, std::size_t size) = 0;
+    // Whether it takes no more for now: the transfer then pauses until it has room again.
+    virtual bool full() const { return false; }
 };
 
 // Called about every 50 ms while a request is on its way, with the body bytes received and the
@@ -56,43 +58,49 @@ using waiting_hook = std::function<void(std::int64_t received, std::int64_t leng
 // Which schemes a request may be redirected to.
 enum class redirects { https_only, http_or_https };
 
-// HTTP(S) GET over one reused libcurl handle, driven on the caller's thread so that the caller
-// stays responsive: requests to one host share a connection. Certificates and host names are
-// always verified; redirects are followed up to ten times; a body beyond the request's limit,
-// as declared or as decoded, fails the transfer.
+class transfer_set;
+
+// HTTP(S) GET one request at a time over a run's transfer set, driven on the caller's thread so
+// that the caller stays responsive: requests to one host share their connections. Certificates
+// and host names are always verified; redirects are followed up to ten times; a body beyond the
+// request's limit, as declared or as decoded, fails the transfer.
 class http_client {
 public:
     http_client(const std::map<std::string, std::string> &headers, std::string ca_file,
                 std::chrono::milliseconds connect_timeout, std::chrono::seconds stall_timeout,
                 std::int64_t max_reply_size);
+    ~http_client();
+    http_client(const http_client &) = delete;
+    http_client &operator=(const http_client &) = delete;
 
     // The whole body in memory, at most max_reply_size bytes, or max_size.
     http_reply get(const std::string &url, redirects allowed, const waiting_hook &waiting = {});
     http_reply get(const std::string &url, redirects allowed, std::int64_t max_size,
                    const waiting_hook &waiting);
-    // The body into the sink, at most max_size bytes.
+    // The body into the sink, at most max_size bytes. The waiting hook is called at least once
+    // per request, and about every 50 ms while it lasts.
     reply_head get(const std::string &url, redirects allowed, reply_sink &into,
                    std::int64_t max_size, const waiting_hook &waiting = {});
 
+    // The transfers underneath, for requests that run beside one another.
+    transfer_set &transfers() { return *set; }
+    std::int64_t reply_limit() const { return max_reply_size; }
+
 private:
-    struct handle_deleter {
-        void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
-    };
-    struct multi_deleter {
-        void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
-    };
-    struct list_deleter {
-        void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-    };
-
-    template <typename T> void set(CURLoption option, T value);
-
-    std::unique_ptr<CURL, handle_deleter> handle;
-    // The one transfer in it shares its connections from one request to the next.
-    std::unique_ptr<CURLM, multi_deleter> multi;
-    std::unique_ptr<curl_slist, list_deleter> header_list;
-    std::string ca_path;
-    std::chrono::seconds stall_timeout;
+    std::unique_ptr<transfer_set> set;
     std::int64_t max_reply_size;
-    std::array<char, CURL_ERROR_SIZE> error_text{};
+};
+
+// The body whole in memory, for a transfer of a transfer set.
+class memory_sink : public reply_sink {
+public:
+    explicit memory_sink(std::string &body)
+        : body(body)
+    {
+    }
+    void begin(const reply_head &head) override;
+    void take(const char *data, std::size_t size) override { body.append(data, size); }
+
+private:
+    std::string &body;
 };

@@ -114,18 +114,29 @@ private slots:
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).split(u'\n'),
                  (QStringList{u"开始\t\t\t"_qs + status, u"开始\t\t\t下载完成"_qs, QString()}));
         QVERIFY2(err.contains("run stopped") && err.contains(reason.toUtf8()), err.constData());
-        QCOMPARE(tree(here.path()), (QStringList{base, base + u"/小.mp3"_qs, base + u"/小明"_qs,
-                                                 base + u"/小明/晴天.mp3"_qs}));
+        // 稻香, in transfer beside the song that stopped the run, is there whole or not at all.
+        QStringList files{base, base + u"/小.mp3"_qs, base + u"/小明"_qs,
+                          base + u"/小明/晴天.mp3"_qs};
+        const bool third_saved = tree(here.path()).contains(base + u"/小明/稻香.mp3"_qs);
+        if (third_saved)
+            files << base + u"/小明/稻香.mp3"_qs;
+        files.sort();
+        QCOMPARE(tree(here.path()), files);
         QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
-        std::vector<std::string> asked{"1"};
-        asked.insert(asked.end(), static_cast<std::size_t>(tries), "2");
-        asked.emplace_back("5");
-        QCOMPARE(resolver_ids(resolver), asked);
+        if (third_saved)
+            QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/稻香.mp3"_qs)),
+                     QByteArray::fromStdString(audio_for("3")));
+        std::vector<std::string> asked = resolver_ids(resolver);
+        std::erase(asked, "3");
+        std::vector<std::string> expected{"1"};
+        expected.insert(expected.end(), static_cast<std::size_t>(tries), "2");
+        expected.emplace_back("5");
+        QCOMPARE(asked, expected);
     }
 
-    // A kill at any moment leaves only whole songs: the song in hand has no name in the folder
-    // while it is written, so nothing of it is left, and the song before it is whole.
+    // A kill at any moment leaves only whole songs: a song in transfer has no name in the folder
+    // while it is written, so nothing of it is left, and the songs named before are whole.
     void kill_leaves_only_whole_songs_data()
     {
         QTest::addColumn<bool>("streaming");
@@ -175,8 +186,15 @@ private slots:
         done = true;
 
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(tree(here.path()),
-                 (QStringList{base, base + u"/小明"_qs, base + u"/小明/晴天.mp3"_qs}));
+        // The songs beside it in transfer are whole when they have their names.
+        QStringList files{base, base + u"/小明"_qs, base + u"/小明/晴天.mp3"_qs};
+        if (tree(here.path()).contains(base + u"/小明/稻香.mp3"_qs)) {
+            files << base + u"/小明/稻香.mp3"_qs;
+            QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/稻香.mp3"_qs)),
+                     QByteArray::fromStdString(audio_for("3")));
+        }
+        files.sort();
+        QCOMPARE(tree(here.path()), files);
         QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
                  QByteArray::fromStdString(audio_for("1")));
     }

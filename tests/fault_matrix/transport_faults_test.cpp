@@ -297,7 +297,7 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
         QCOMPARE(song_audio(folder + u"/晴天.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
         asked.emplace_back("1");
-        QCOMPARE(resolver_ids(resolver), asked);
+        QCOMPARE(resolver_ids(resolver), in_id_order(asked));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QVERIFY(app.status()->toolTip().isEmpty());
         check_idle(app);

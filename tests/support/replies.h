@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,20 +60,32 @@ inline std::vector<fake_service::seen> lookups(const fake_service &music)
     return seen;
 }
 
-// The ids the resolver was asked for, in order.
-inline std::vector<std::string> resolver_ids(const fake_service &resolver)
+// Ids in the order of their numbers.
+inline std::vector<std::string> in_id_order(std::vector<std::string> ids)
 {
-    std::vector<std::string> ids;
-    for (const auto &request : resolver.requests())
-        ids.push_back(request.target.substr(request.target.find("id=") + 3));
+    std::stable_sort(ids.begin(), ids.end(), [](const std::string &a, const std::string &b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
     return ids;
 }
 
+// The ids the resolver was asked for, each as often as it was, in the order of their numbers:
+// the songs in transfer together ask in whatever order their connections allow.
+// Of the requests after the first `before` only, when given.
+inline std::vector<std::string> resolver_ids(const fake_service &resolver, std::size_t before = 0)
+{
+    std::vector<std::string> ids;
+    const auto requests = resolver.requests();
+    for (std::size_t at = before; at < requests.size(); ++at)
+        ids.push_back(requests[at].target.substr(requests[at].target.find("id=") + 3));
+    return in_id_order(std::move(ids));
+}
+
 // The same, as a list of texts for the tables of a test.
-inline QStringList resolver_id_list(const fake_service &resolver)
+inline QStringList resolver_id_list(const fake_service &resolver, std::size_t before = 0)
 {
     QStringList ids;
-    for (const std::string &id : resolver_ids(resolver))
+    for (const std::string &id : resolver_ids(resolver, before))
         ids << QString::fromStdString(id);
     return ids;
 }

@@ -1,0 +1,80 @@
+#include "downloading/disk/song_writer.h"
+
+#include <utility>
+
+song_writer::song_writer(disk_thread &disk_, std::filesystem::path folder, std::string tag)
+    : disk(disk_)
+    , shared(std::make_shared<state>(std::move(folder), std::move(tag)))
+{
+    post([](state &s) { s.download.open(); });
+}
+
+song_writer::song_writer(disk_thread &disk_, std::filesystem::path folder, std::string bytes,
+                         std::string file_name)
+    : disk(disk_)
+    , shared(std::make_shared<state>(std::move(folder), std::string()))
+{
+    post([bytes = std::move(bytes)](state &s) {
+        s.download.open();
+        s.download.take_as_is(bytes.data(), bytes.size());
+    });
+    finish(std::move(file_name));
+}
+
+song_writer::~song_writer()
+{
+    if (finishing)
+        return;
+    shared->abandoned = true;
+    // The file is closed, and an unnamed one freed, where it was written.
+    disk.post([kept = shared] { kept->download.close(); });
+}
+
+void song_writer::post(std::function<void(state &)> work)
+{
+    disk.post([kept = shared, work = std::move(work)] {
+        state &s = *kept;
+        if (s.abandoned || s.ended)
+            return;
+        try {
+            work(s);
+        } catch (...) {
+            const std::scoped_lock held(s.lock);
+            s.failure = std::current_exception();
+            s.download.close();
+            s.ended = true;
+        }
+    });
+}
+
+void song_writer::append(const char *data, std::size_t size)
+{
+    const auto bytes = static_cast<std::int64_t>(size);
+    shared->waiting += bytes;
+    post([piece = std::string(data, size)](state &s) {
+        s.download.take(piece.data(), piece.size());
+    });
+    // Counted off also when the file has failed or was given up, so that its transfer, paused
+    // for a full queue, goes on to its end.
+    disk.post([kept = shared, bytes] { kept->waiting -= bytes; });
+}
+
+void song_writer::finish(std::string file_name)
+{
+    finishing = true;
+    post([file_name = std::move(file_name)](state &s) {
+        const song_download::ending how = s.download.commit(file_name);
+        s.download.close();
+        const std::scoped_lock held(s.lock);
+        s.how = how;
+        s.ended = true;
+    });
+}
+
+song_download::ending song_writer::ending() const
+{
+    const std::scoped_lock held(shared->lock);
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
+    return shared->how;
+}

@@ -1,0 +1,42 @@
+#include "downloading/net/host_waits.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+
+std::string host_of(const std::string &url)
+{
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    char *host = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
+        return {};
+    std::string text(host);
+    curl_free(host);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return text;
+}
+
+void host_waits::hold(const std::string &url, clock::time_point until)
+{
+    clock::time_point &held = until_of[host_of(url)];
+    held = std::max(held, until);
+}
+
+bool host_waits::holds(const std::string &url, clock::time_point now) const
+{
+    const auto found = until_of.find(host_of(url));
+    return found != until_of.end() && now < found->second;
+}
+
+std::optional<host_waits::clock::time_point> host_waits::next_end(clock::time_point now) const
+{
+    std::optional<clock::time_point> earliest;
+    for (const auto &[host, until] : until_of) {
+        if (until > now && (!earliest || until < *earliest))
+            earliest = until;
+    }
+    return earliest;
+}

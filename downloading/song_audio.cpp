@@ -1,0 +1,171 @@
+#include "downloading/couldmusic.h"
+#include "downloading/disk/utf8_path.h"
+#include "downloading/service/reply_reading.h"
+#include "downloading/song_in_hand.h"
+#include "downloading/stderr_line.h"
+#include "downloading/tried_again.h"
+
+namespace {
+
+// What fails one song and not the run: the faults of its own answer, and a refused certificate
+// of a host its redirects led to. A first host unreachable or not to be trusted, and faults that
+// persist after their tries, meet every song: they stop the run.
+bool fails_only_the_song(const transfer_error &failure)
+{
+    switch (failure.fault) {
+    case transfer_fault::too_large:
+    case transfer_fault::redirect:
+    case transfer_fault::other:
+        return true;
+    case transfer_fault::certificate:
+        return failure.redirected;
+    case transfer_fault::unreachable:
+    case transfer_fault::cut_off:
+        return false;
+    }
+    return false;
+}
+
+std::string reason_for_user(transfer_fault fault)
+{
+    switch (fault) {
+    case transfer_fault::too_large:
+        return "文件超过大小上限";
+    case transfer_fault::redirect:
+        return "音频地址的重定向无效";
+    case transfer_fault::certificate:
+        return "音频服务器的证书无效";
+    default:
+        return "传输失败";
+    }
+}
+
+bool is_server_error(long status)
+{
+    return status >= 500 && status <= 599;
+}
+
+} // namespace
+
+void couldmusic::advance_audio(song_in_hand &song, disk_thread &disk)
+{
+    using step = song_in_hand::audio_step;
+    const auto now = std::chrono::steady_clock::now();
+    switch (song.audio) {
+    case step::cover:
+        // Its first byte goes to disk behind the tag, which holds the cover.
+        if (std::optional<std::string> tag = song_tag(song.id, song.details)) {
+            song.tag = std::move(*tag);
+            song.audio = step::ready;
+            advance_audio(song, disk);
+        }
+        return;
+    case step::ready: {
+        const std::string url = audio_address(song.id);
+        if (now < song.retry_at || waits.holds(url, now))
+            return;
+        // A new file for every try: nothing of a broken one is kept.
+        song.into = std::make_unique<audio_sink>(disk, save_path, song.tag);
+        song.audio_result.reset();
+        song.audio_transfer = session().transfers().start(
+            {url, redirects::http_or_https, endpoints.max_song_size, {}}, *song.into,
+            [&song](const transfer_result &result) { song.audio_result = result; });
+        song.audio = step::asking;
+        return;
+    }
+    case step::asking:
+        // A disk that fails while the song arrives stops the run.
+        if (song.into->file && song.into->file->ended())
+            (void)song.into->file->ending();
+        if (song.audio_result)
+            audio_ended(song);
+        return;
+    case step::naming:
+        if (!song.into->file->ended())
+            return;
+        switch (song.into->file->ending()) {
+        case song_download::ending::saved:
+            song.saved = true;
+            list_song(song.file_name, song.details);
+            break;
+        case song_download::ending::name_taken:
+            stderr_line(utf8_of_path(save_path / path_of_utf8(song.file_name)) +
+                        " appeared meanwhile and was kept");
+            break;
+        case song_download::ending::no_audio:
+            fail_song(song.file_name, "未得到音频（只有标签）",
+                      "the audio answer held no audio besides the service's own ID3 tags", song.at);
+            break;
+        }
+        song.audio = step::over;
+        return;
+    case step::over:
+        return;
+    }
+}
+
+void couldmusic::try_audio_again(song_in_hand &song, std::chrono::milliseconds wait)
+{
+    song.into.reset();
+    song.retry_at = std::chrono::steady_clock::now() + wait;
+    ++song.tries;
+    song.audio = song_in_hand::audio_step::ready;
+}
+
+void couldmusic::audio_ended(song_in_hand &song)
+{
+    const std::string url = audio_address(song.id);
+    const transfer_result result = *song.audio_result;
+    song.audio_transfer.reset();
+    song.audio_result.reset();
+    const bool tries_left = song.tries < endpoints.transient_waits.size();
+
+    if (result.failure) {
+        try {
+            std::rethrow_exception(result.failure);
+        } catch (transfer_error &failure) {
+            failure.service = service_kind::audio;
+            if (is_transient(failure.fault) && tries_left) {
+                stderr_line(std::string(failure.what()) + "; trying again");
+                try_audio_again(song, endpoints.transient_waits[song.tries]);
+                return;
+            }
+            if (!fails_only_the_song(failure))
+                throw;
+            fail_song(song.file_name, reason_for_user(failure.fault), failure.what(), song.at);
+            song.audio = song_in_hand::audio_step::over;
+            return;
+        }
+    }
+
+    const reply_head &head = result.head;
+    if (!song.into->file) {
+        // A host asking to wait holds every new request to it, this song's next try too.
+        if (const std::optional<std::string> asked = status_asking_to_wait(head.status)) {
+            const std::chrono::milliseconds wait =
+                head.retry_after >= 0
+                    ? std::min<std::chrono::milliseconds>(std::chrono::seconds(head.retry_after),
+                                                          endpoints.max_retry_after)
+                : endpoints.transient_waits.empty() ? std::chrono::milliseconds(0)
+                                                    : endpoints.transient_waits.back();
+            waits.hold(url, std::chrono::steady_clock::now() + wait);
+        }
+        if (is_server_error(head.status) && tries_left) {
+            stderr_line("GET " + url + " answered status " + std::to_string(head.status) +
+                        "; trying again");
+            try_audio_again(song, endpoints.transient_waits[song.tries]);
+            return;
+        }
+        fail_song(song.file_name, "未得到音频（HTTP " + std::to_string(head.status) + "）",
+                  "the audio request answered status " + std::to_string(head.status) + ", type \"" +
+                      head.content_type + "\", " +
+                      (head.length < 0 ? std::string("no length")
+                                       : std::to_string(head.length) + " bytes") +
+                      " declared",
+                  song.at);
+        song.audio = song_in_hand::audio_step::over;
+        return;
+    }
+    song.into->file->finish(song.file_name);
+    song.audio = song_in_hand::audio_step::naming;
+}

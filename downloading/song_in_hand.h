@@ -1,0 +1,132 @@
+#pragma once
+
+#include "downloading/disk/song_writer.h"
+#include "downloading/net/http_client.h"
+#include "downloading/net/transfer_set.h"
+#include "downloading/song_download.h"
+#include "downloading/tags/song_tags.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The body of one audio answer: into the song's file on the disk thread when the head says it is
+// a song, read to its end and dropped when not, so that the connection stays usable.
+class audio_sink : public reply_sink {
+public:
+    audio_sink(disk_thread &disk, std::filesystem::path folder, std::string tag)
+        : disk(disk)
+        , folder(std::move(folder))
+        , tag(std::move(tag))
+    {
+    }
+    void begin(const reply_head &head) override
+    {
+        if (is_song(head))
+            file = std::make_unique<song_writer>(disk, folder, tag);
+    }
+    void take(const char *data, std::size_t size) override
+    {
+        if (file)
+            file->append(data, size);
+    }
+    // More than this of one song waiting for the disk pauses its transfer, so that memory stays
+    // flat on a slow disk.
+    static constexpr std::int64_t most_waiting = std::int64_t{4} << 20;
+    bool full() const override { return file && file->waiting() > most_waiting; }
+
+    disk_thread &disk;
+    std::filesystem::path folder;
+    std::string tag;
+    std::unique_ptr<song_writer> file; // once the answer is known to be a song
+};
+
+// A reply kept whole in memory, with the transfer that brings it.
+struct reply_in_hand {
+    reply_in_hand() = default;
+    reply_in_hand(const reply_in_hand &) = delete;
+    reply_in_hand &operator=(const reply_in_hand &) = delete;
+    // Ready to be asked for again.
+    void clear()
+    {
+        body.clear();
+        transfer.reset();
+        result.reset();
+    }
+
+    std::string body;
+    memory_sink sink{body};
+    std::optional<transfer_set::transfer_id> transfer;
+    std::optional<transfer_result> result; // once it has ended
+};
+
+// An album's cover, asked for once by the first of its songs and waited for by the others.
+struct cover_in_hand {
+    reply_in_hand reply;
+    bool ready = false;
+    std::string image; // empty when it could not be had
+};
+
+// One song of a run from its start to its end: its audio and its lyrics, each a few steps that
+// the run's loop takes as their transfers and their disk work end.
+struct song_in_hand {
+    enum class audio_step {
+        cover,  // waiting for the album's cover, which goes into its tag
+        ready,  // to be asked for, once its host has no wait and its retry is due
+        asking, // in transfer
+        naming, // all in, being synced and named on the disk thread
+        over,   // saved, kept or failed
+    };
+    enum class lyric_step {
+        ready,   // to be asked for, once the music service has no wait
+        asking,  // in transfer
+        held,    // in hand, to be written once the song has its name
+        writing, // on the disk thread
+        over,    // written, or none to be had
+    };
+
+    song_in_hand(transfer_set &transfers, std::size_t at, std::string id, std::string file_name,
+                 const song_details &details)
+        : transfers(transfers)
+        , at(at)
+        , id(std::move(id))
+        , file_name(std::move(file_name))
+        , details(details)
+    {
+    }
+    // Its transfers end with it, before the sinks they write into.
+    ~song_in_hand()
+    {
+        if (audio_transfer)
+            transfers.cancel(*audio_transfer);
+        if (lyrics.transfer)
+            transfers.cancel(*lyrics.transfer);
+    }
+    song_in_hand(const song_in_hand &) = delete;
+    song_in_hand &operator=(const song_in_hand &) = delete;
+
+    bool done() const { return audio == audio_step::over && lyric == lyric_step::over; }
+
+    transfer_set &transfers;
+    std::size_t at; // in the run's order
+    std::string id;
+    std::string file_name;
+    const song_details &details;
+
+    audio_step audio = audio_step::cover;
+    std::string tag;
+    std::size_t tries = 0;
+    std::chrono::steady_clock::time_point retry_at{};
+    std::unique_ptr<audio_sink> into;
+    std::optional<transfer_set::transfer_id> audio_transfer;
+    std::optional<transfer_result> audio_result;
+    bool saved = false;
+
+    lyric_step lyric = lyric_step::over;
+    reply_in_hand lyrics;
+    std::string lyric_bytes;
+    std::unique_ptr<song_writer> lyric_file;
+};
