@@ -25,7 +25,7 @@
 
 // The application: all state of the window and of a run, and every operation on it. Texts are
 // UTF-8; the window's toolkit is behind root.
-class disk_thread;
+class disk_workers;
 class song_file_names;
 class song_ids_on_disk;
 struct song_in_hand;
@@ -101,16 +101,16 @@ private:
     void complete_playlist(const std::string &playlist_id_text, const song_list_map &carried);
     // Takes the next song of the run in hand, or counts it done at once when it is on disk and
     // has its lyrics, or cannot be saved.
-    void start_song(std::size_t at, disk_thread &disk,
+    void start_song(std::size_t at, disk_workers &disk,
                     std::deque<std::unique_ptr<song_in_hand>> &in_hand,
                     const song_ids_on_disk &on_disk, song_file_names &names);
     // Takes each step of the song that its transfers and its disk work allow. A fault of this
     // song alone counts it failed; one that every song would meet stops the run.
-    void advance_song(song_in_hand &song, disk_thread &disk);
-    void advance_audio(song_in_hand &song, disk_thread &disk);
+    void advance_song(song_in_hand &song, disk_workers &disk);
+    void advance_audio(song_in_hand &song, disk_workers &disk);
     void audio_ended(song_in_hand &song);
     void try_audio_again(song_in_hand &song, std::chrono::milliseconds wait);
-    void advance_lyrics(song_in_hand &song, disk_thread &disk);
+    void advance_lyrics(song_in_hand &song, disk_workers &disk);
     void lyrics_ended(song_in_hand &song);
     // The song's ID3v2.3 tag, once its album's cover is in hand; the cover is asked for by the
     // first song of its album and waited for by the others.

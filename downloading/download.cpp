@@ -1,5 +1,5 @@
 #include "downloading/couldmusic.h"
-#include "downloading/disk/disk_thread.h"
+#include "downloading/disk/disk_workers.h"
 #include "downloading/disk/entry_kind.h"
 #include "downloading/disk/song_file_names.h"
 #include "downloading/disk/song_ids_on_disk.h"
@@ -43,7 +43,7 @@ void couldmusic::list_song(const std::string &file_name, const song_details &det
         list->songs.push_back(listed_song_of(file_name, details));
 }
 
-void couldmusic::start_song(std::size_t at, disk_thread &disk,
+void couldmusic::start_song(std::size_t at, disk_workers &disk,
                             std::deque<std::unique_ptr<song_in_hand>> &in_hand,
                             const song_ids_on_disk &on_disk, song_file_names &names)
 {
@@ -85,7 +85,7 @@ void couldmusic::start_song(std::size_t at, disk_thread &disk,
     in_hand.push_back(std::move(song));
 }
 
-void couldmusic::advance_song(song_in_hand &song, disk_thread &disk)
+void couldmusic::advance_song(song_in_hand &song, disk_workers &disk)
 {
     advance_audio(song, disk);
     advance_lyrics(song, disk);
@@ -120,9 +120,10 @@ void couldmusic::download()
         names.mark_taken(taken);
 
     transfer_set &transfers = session().transfers();
-    // The disk thread wakes the loop when a file's work is done; it ends after the songs in
-    // hand, which hand their last work to it as they go.
-    disk_thread disk([&transfers] { transfers.wake(); });
+    // A worker for each song in transfer, so that one held up by its sync holds up no other.
+    // They wake the loop when a file's work is done, and end after the songs in hand, which
+    // hand their last work to them as they go.
+    disk_workers disk(transfers_at_once, [&transfers] { transfers.wake(); });
     std::deque<std::unique_ptr<song_in_hand>> in_hand;
     std::size_t next = 0;
     while (next < song_list.size() || !in_hand.empty()) {

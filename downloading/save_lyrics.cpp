@@ -19,7 +19,7 @@ constexpr int lyric_refusals_that_end_lyrics = 3;
 
 } // namespace
 
-void couldmusic::advance_lyrics(song_in_hand &song, disk_thread &disk)
+void couldmusic::advance_lyrics(song_in_hand &song, disk_workers &disk)
 {
     using step = song_in_hand::lyric_step;
     // Lyrics go only beside a song that has its name.

@@ -47,7 +47,7 @@ bool is_server_error(long status)
 
 } // namespace
 
-void couldmusic::advance_audio(song_in_hand &song, disk_thread &disk)
+void couldmusic::advance_audio(song_in_hand &song, disk_workers &disk)
 {
     using step = song_in_hand::audio_step;
     const auto now = std::chrono::steady_clock::now();

@@ -13,7 +13,7 @@
 bool is_song(const reply_head &head);
 
 // The body of one audio answer that is a song, on its way into the song's folder after the
-// song's own tag and less the service's tags. Its file work is the disk thread's.
+// song's own tag and less the service's tags. Its file work is the disk workers'.
 class song_download {
 public:
     song_download(std::filesystem::path folder, std::string tag);

@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-// The body of one audio answer: into the song's file on the disk thread when the head says it is
+// The body of one audio answer: into the song's file by the disk workers when the head says it is
 // a song, read to its end and dropped when not, so that the connection stays usable.
 class audio_sink : public reply_sink {
 public:
-    audio_sink(disk_thread &disk, std::filesystem::path folder, std::string tag)
+    audio_sink(disk_workers &disk, std::filesystem::path folder, std::string tag)
         : disk(disk)
         , folder(std::move(folder))
         , tag(std::move(tag))
@@ -38,7 +38,7 @@ public:
     static constexpr std::int64_t most_waiting = std::int64_t{4} << 20;
     bool full() const override { return file && file->waiting() > most_waiting; }
 
-    disk_thread &disk;
+    disk_workers &disk;
     std::filesystem::path folder;
     std::string tag;
     std::unique_ptr<song_writer> file; // once the answer is known to be a song
@@ -77,14 +77,14 @@ struct song_in_hand {
         cover,  // waiting for the album's cover, which goes into its tag
         ready,  // to be asked for, once its host has no wait and its retry is due
         asking, // in transfer
-        naming, // all in, being synced and named on the disk thread
+        naming, // all in, being synced and named by the disk workers
         over,   // saved, kept or failed
     };
     enum class lyric_step {
         ready,   // to be asked for, once the music service has no wait
         asking,  // in transfer
         held,    // in hand, to be written once the song has its name
-        writing, // on the disk thread
+        writing, // by the disk workers
         over,    // written, or none to be had
     };
 

@@ -2,16 +2,18 @@
 
 #include <utility>
 
-song_writer::song_writer(disk_thread &disk_, std::filesystem::path folder, std::string tag)
+song_writer::song_writer(disk_workers &disk_, std::filesystem::path folder, std::string tag)
     : disk(disk_)
+    , own_line(disk.new_line())
     , shared(std::make_shared<state>(std::move(folder), std::move(tag)))
 {
     post([](state &s) { s.download.open(); });
 }
 
-song_writer::song_writer(disk_thread &disk_, std::filesystem::path folder, std::string bytes,
+song_writer::song_writer(disk_workers &disk_, std::filesystem::path folder, std::string bytes,
                          std::string file_name)
     : disk(disk_)
+    , own_line(disk.new_line())
     , shared(std::make_shared<state>(std::move(folder), std::string()))
 {
     post([bytes = std::move(bytes)](state &s) {
@@ -27,12 +29,12 @@ song_writer::~song_writer()
         return;
     shared->abandoned = true;
     // The file is closed, and an unnamed one freed, where it was written.
-    disk.post([kept = shared] { kept->download.close(); });
+    disk.post(own_line, [kept = shared] { kept->download.close(); });
 }
 
 void song_writer::post(std::function<void(state &)> work)
 {
-    disk.post([kept = shared, work = std::move(work)] {
+    disk.post(own_line, [kept = shared, work = std::move(work)] {
         state &s = *kept;
         if (s.abandoned || s.ended)
             return;
@@ -56,7 +58,7 @@ void song_writer::append(const char *data, std::size_t size)
     });
     // Counted off also when the file has failed or was given up, so that its transfer, paused
     // for a full queue, goes on to its end.
-    disk.post([kept = shared, bytes] { kept->waiting -= bytes; });
+    disk.post(own_line, [kept = shared, bytes] { kept->waiting -= bytes; });
 }
 
 void song_writer::finish(std::string file_name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "downloading/disk/disk_thread.h"
+#include "downloading/disk/disk_workers.h"
 #include "downloading/song_download.h"
 
 #include <atomic>
@@ -12,19 +12,19 @@
 #include <optional>
 #include <string>
 
-// One file of a run, written and named on the disk thread while the window's thread goes on: a
+// One file of a run, written and named by the disk workers while the window's thread goes on: a
 // song (its tag, then its audio as it arrives, less the service's tags) or a whole small file
 // beside it (its lyrics). The window's thread hands bytes over and reads how it ended; only the
-// disk thread touches the file.
+// workers touch the file, in its own line of work.
 class song_writer {
 public:
     // A song into the folder, its tag first.
-    song_writer(disk_thread &disk, std::filesystem::path folder, std::string tag);
+    song_writer(disk_workers &disk, std::filesystem::path folder, std::string tag);
     // A file of these bytes, under that name in the folder.
-    song_writer(disk_thread &disk, std::filesystem::path folder, std::string bytes,
+    song_writer(disk_workers &disk, std::filesystem::path folder, std::string bytes,
                 std::string file_name);
     // Unless finish() was called, nothing of it is ever named: what was handed over is dropped
-    // and the file freed on the disk thread.
+    // and the file freed on the disk workers.
     ~song_writer();
     song_writer(const song_writer &) = delete;
     song_writer &operator=(const song_writer &) = delete;
@@ -36,7 +36,7 @@ public:
     // Gives the file its name (UTF-8) once everything before is written and synced.
     void finish(std::string file_name);
 
-    // Whether the disk thread is done with it: named, found its name taken, or failed.
+    // Whether the disk workers is done with it: named, found its name taken, or failed.
     bool ended() const { return shared->ended.load(); }
     // How it ended, once ended(); rethrows the disk_error that ended it.
     song_download::ending ending() const;
@@ -47,19 +47,20 @@ private:
             : download(std::move(folder), std::move(tag))
         {
         }
-        song_download download; // the disk thread's alone
+        song_download download; // the disk workers's alone
         std::atomic<std::int64_t> waiting{0};
         std::atomic<bool> abandoned{false};
         std::atomic<bool> ended{false};
-        std::mutex lock; // over what follows, written once by the disk thread
+        std::mutex lock; // over what follows, written once by the disk workers
         song_download::ending how = song_download::ending::saved;
         std::exception_ptr failure;
     };
 
-    // Runs the work on the disk thread unless the file was given up or has failed.
+    // Runs the work in the file's line unless the file was given up or has failed.
     void post(std::function<void(state &)> work);
 
-    disk_thread &disk;
+    disk_workers &disk;
+    std::shared_ptr<disk_workers::line> own_line;
     std::shared_ptr<state> shared;
     bool finishing = false;
 };

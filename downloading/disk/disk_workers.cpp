@@ -1,0 +1,66 @@
+#include "downloading/disk/disk_workers.h"
+
+#include <utility>
+
+disk_workers::disk_workers(std::size_t count, std::function<void()> woken_)
+    : woken(std::move(woken_))
+{
+    threads.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        threads.emplace_back([this](const std::stop_token &stop) { serve(stop); });
+}
+
+disk_workers::~disk_workers()
+{
+    for (std::jthread &thread : threads)
+        thread.request_stop();
+    for (std::jthread &thread : threads)
+        thread.join();
+}
+
+std::shared_ptr<disk_workers::line> disk_workers::new_line()
+{
+    return std::make_shared<line>();
+}
+
+void disk_workers::post(const std::shared_ptr<line> &into, std::function<void()> work)
+{
+    {
+        const std::scoped_lock held(lock);
+        into->work.push_back(std::move(work));
+        if (into->busy)
+            return;
+        into->busy = true;
+        ready.push_back(into);
+    }
+    more.notify_one();
+}
+
+void disk_workers::serve(const std::stop_token &stop)
+{
+    std::unique_lock held(lock);
+    for (;;) {
+        // A stop ends a worker only once no work is left to start; a line still being done is
+        // put back by its worker, which then does the rest.
+        more.wait(held, stop, [&] { return !ready.empty(); });
+        if (ready.empty())
+            return;
+        const std::shared_ptr<line> doing = std::move(ready.front());
+        ready.pop_front();
+        std::function<void()> work = std::move(doing->work.front());
+        doing->work.pop_front();
+
+        held.unlock();
+        work();
+        if (woken)
+            woken();
+        held.lock();
+
+        if (doing->work.empty()) {
+            doing->busy = false;
+        } else {
+            ready.push_back(doing);
+            more.notify_one();
+        }
+    }
+}

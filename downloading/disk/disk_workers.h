@@ -1,0 +1,46 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The threads of a run that do its file work, so that the window's thread never waits for the
+// disk. Each file's work goes into a line of its own and is done in that order, one piece at a
+// time; the lines of different files are done beside one another, so that a sync that a slow
+// device holds up holds up only its own file.
+class disk_workers {
+public:
+    class line;
+
+    // woken is called on a worker after each piece of work, to wake whoever waits for it.
+    disk_workers(std::size_t threads, std::function<void()> woken = {});
+    // Does everything handed over, then ends.
+    ~disk_workers();
+    disk_workers(const disk_workers &) = delete;
+    disk_workers &operator=(const disk_workers &) = delete;
+
+    // A new line of work, for one file.
+    std::shared_ptr<line> new_line();
+    // Work that must not throw: it keeps its own failure for the one who handed it over.
+    void post(const std::shared_ptr<line> &into, std::function<void()> work);
+
+private:
+    void serve(const std::stop_token &stop);
+
+    std::function<void()> woken;
+    std::mutex lock;
+    std::condition_variable_any more;
+    std::deque<std::shared_ptr<line>> ready; // lines with work, none of it being done
+    std::vector<std::jthread> threads;       // last, so that they start on a whole object
+};
+
+class disk_workers::line {
+    friend class disk_workers;
+    std::deque<std::function<void()>> work; // under the workers' lock
+    bool busy = false;                      // ready, or one of its pieces being done
+};

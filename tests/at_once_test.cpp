@@ -1,0 +1,274 @@
+#include "downloading/disk/song_file.h"
+#include "support/app_under_test.h"
+#include "support/at_next_pump.h"
+#include "support/disk.h"
+#include "support/fake_service.h"
+#include "support/replies.h"
+#include "support/test_world.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A playlist of tracks 1 to n, named "song <id>".
+std::string numbered_tracks(int n)
+{
+    std::string tracks = "[";
+    for (int id = 1; id <= n; ++id)
+        tracks += std::string(id > 1 ? "," : "") + R"({"name":"song )" + std::to_string(id) +
+                  R"(","id":)" + std::to_string(id) + "}";
+    return tracks + "]";
+}
+
+// Audio requests that are held until `together` of them are open at once, each released as
+// soon as it belongs to such a group; it records the most ever open together. A client that
+// never opens that many is released after the limit, so that its test fails rather than hangs.
+class gathering_audio {
+public:
+    explicit gathering_audio(int together)
+        : together(together)
+    {
+    }
+
+    void serve(fake_service &resolver)
+    {
+        resolver.server().Get("/API/wyy/api.php", [this](const httplib::Request &request,
+                                                         httplib::Response &response) {
+            {
+                std::unique_lock held(lock);
+                most = std::max(most, ++open);
+                const int group = groups;
+                if (open >= together) {
+                    ++groups;
+                    gathered.notify_all();
+                } else {
+                    gathered.wait_for(held, 20s, [&] { return groups != group; });
+                }
+                // Closed before the answer leaves, so that the client's next request, sent
+                // once it has this answer, never finds it still counted.
+                --open;
+            }
+            response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+        });
+    }
+
+    int most_open() const
+    {
+        const std::scoped_lock held(lock);
+        return most;
+    }
+
+private:
+    const int together;
+    mutable std::mutex lock;
+    std::condition_variable gathered;
+    int open = 0;
+    int most = 0;
+    int groups = 0;
+};
+
+// While set, the sync of the named file waits until the test lets it through; a test that never
+// does is let through after the limit, and fails rather than hangs.
+class held_sync {
+public:
+    explicit held_sync(QString file_name)
+        : file_name(std::move(file_name))
+    {
+        observe_syncs([this](const std::filesystem::path &named) {
+            if (QString::fromStdString(named.filename().string()) != this->file_name)
+                return;
+            std::unique_lock held(lock);
+            waiting = true;
+            released.wait_for(held, 20s, [&] { return let_through; });
+        });
+    }
+    ~held_sync()
+    {
+        release();
+        observe_syncs({});
+    }
+    held_sync(const held_sync &) = delete;
+    held_sync &operator=(const held_sync &) = delete;
+
+    bool is_waiting()
+    {
+        const std::scoped_lock held(lock);
+        return waiting;
+    }
+    void release()
+    {
+        {
+            const std::scoped_lock held(lock);
+            let_through = true;
+        }
+        released.notify_all();
+    }
+
+private:
+    const QString file_name;
+    std::mutex lock;
+    std::condition_variable released;
+    bool waiting = false;
+    bool let_through = false;
+};
+
+} // namespace
+
+class at_once_test : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Eight songs, each answered only once four are asked for together: a run of fewer at once
+    // never completes them (the audio service gives up waiting and the count fails), one of more
+    // opens more connections than four.
+    void four_songs_in_transfer_at_once()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", numbered_tracks(8))));
+        gathering_audio audio(4);
+        audio.serve(resolver);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(audio.most_open(), 4);
+        QVERIFY(resolver.connections() <= std::size_t{4});
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QStringList names{u"list.m3u8"_qs};
+        for (int id = 1; id <= 8; ++id) {
+            const QString name = u"song "_qs + QString::number(id) + u".mp3"_qs;
+            names << name;
+            QCOMPARE(song_audio(folder + u'/' + name),
+                     QByteArray::fromStdString(audio_for(std::to_string(id))));
+        }
+        names.sort();
+        QCOMPARE(listing(folder), names);
+        QCOMPARE(resolver_ids(resolver),
+                 (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    }
+
+    // One song's sync is held on the disk: the window's thread still handles its events, the
+    // other songs are saved, and the held song has no name until its sync is let through.
+    void window_thread_never_waits_for_the_disk()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", numbered_tracks(4))));
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        held_sync sync(u"song 1.mp3"_qs);
+
+        bool posted_delivered = false;
+        at_next_pump posted([&] { posted_delivered = true; });
+        QSignalSpy clicks(app.button(), &QPushButton::clicked);
+        enum class stage { before, others_saved, checked } now = stage::before;
+        QStringList while_held;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            const QStringList now_there = listing(folder);
+            if (now == stage::before && sync.is_waiting() && now_there.contains(u"song 2.mp3"_qs) &&
+                now_there.contains(u"song 3.mp3"_qs) && now_there.contains(u"song 4.mp3"_qs)) {
+                while_held = now_there;
+                posted.post();
+                QTest::mouseClick(world.app.button(), Qt::LeftButton);
+                now = stage::others_saved;
+            } else if (now == stage::others_saved && posted_delivered) {
+                now = stage::checked;
+                sync.release();
+            }
+        });
+        watcher.start(0);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        watcher.stop();
+
+        QCOMPARE(now, stage::checked);
+        QVERIFY(posted_delivered);
+        QCOMPARE(clicks.count(), 1); // the run began by Return
+        QVERIFY(!while_held.contains(u"song 1.mp3"_qs));
+        for (const QString &name : {u"song 2.mp3"_qs, u"song 3.mp3"_qs, u"song 4.mp3"_qs})
+            QVERIFY2(while_held.contains(name), qPrintable(name));
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(song_audio(folder + u"/song 1.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
+    }
+
+    // The first song is held back until the three beside it have ended, one of them failed:
+    // the status names the first all along, the counter and the bar only grow, and the end
+    // counts the failure.
+    void progress_of_songs_at_once()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", numbered_tracks(4))));
+        std::atomic<bool> others_done{false};
+        resolver.server().Get("/API/wyy/api.php",
+                              [&](const httplib::Request &request, httplib::Response &response) {
+                                  const std::string id = request.get_param_value("id");
+                                  if (id == "1")
+                                      for (int i = 0; i < 2000 && !others_done; ++i)
+                                          std::this_thread::sleep_for(10ms);
+                                  if (id == "3") {
+                                      response.status = 404;
+                                      return;
+                                  }
+                                  response.set_content(audio_for(id), "audio/mpeg");
+                              });
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+
+        struct shown {
+            double bar;
+            int done;
+            QString status;
+        };
+        std::vector<shown> seen;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            const QString label = world.app.button()->text();
+            if (!label.contains(u'/'))
+                return;
+            seen.push_back({world.app.root->processbar->rect().width(),
+                            label.section(u'/', 0, 0).toInt(), world.app.status()->text()});
+            // Songs 2 and 4 saved, 3 failed: three done while the first is in transfer.
+            if (!others_done && seen.back().done == 3)
+                others_done = true;
+        });
+        sampler.start(0);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        sampler.stop();
+
+        QVERIFY(others_done);
+        QVERIFY(!seen.empty());
+        for (std::size_t at = 1; at < seen.size(); ++at) {
+            QVERIFY(seen[at - 1].bar <= seen[at].bar);
+            QVERIFY(seen[at - 1].done <= seen[at].done);
+        }
+        for (const shown &at : seen)
+            if (at.done < 4)
+                QCOMPARE(at.status, u"song 1.mp3"_qs);
+        QVERIFY(std::any_of(seen.begin(), seen.end(),
+                            [](const shown &at) { return at.done == 3 && at.bar == 195.0; }));
+        QCOMPARE(seen.back().done, 4);
+        QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
+        QCOMPARE(app.status()->toolTip(), u"song 3.mp3：未得到音频（HTTP 404）"_qs);
+        QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"song 1.mp3"_qs, u"song 2.mp3"_qs,
+                                               u"song 4.mp3"_qs}));
+    }
+};
+
+QTEST_MAIN(at_once_test)
+#include "at_once_test.moc"
