@@ -1,0 +1,172 @@
+#include "downloading/disk/disk_workers.h"
+#include "downloading/disk/song_writer.h"
+#include "downloading/disk/utf8_path.h"
+#include "tests/support/scratch_folder.h"
+
+#include <doctest/doctest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::string> everything_in(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        names.push_back(utf8_of_path(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_all(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Waits, with a limit, until the writer is done: a writer that never ends fails the test.
+void wait_until_ended(const song_writer &writer)
+{
+    for (int i = 0; i < 2000 && !writer.ended(); ++i)
+        std::this_thread::sleep_for(5ms);
+    REQUIRE(writer.ended());
+}
+
+} // namespace
+
+TEST_CASE("each line's work is done in its order, every line's before the workers end")
+{
+    constexpr int lines = 8;
+    constexpr int pieces = 200;
+    std::vector<std::vector<int>> done(lines);
+    {
+        disk_workers workers(4);
+        std::vector<std::shared_ptr<disk_workers::line>> each;
+        for (int l = 0; l < lines; ++l)
+            each.push_back(workers.new_line());
+        for (int p = 0; p < pieces; ++p)
+            for (int l = 0; l < lines; ++l)
+                workers.post(each[static_cast<std::size_t>(l)],
+                             [&done, l, p] { done[static_cast<std::size_t>(l)].push_back(p); });
+    }
+    for (const std::vector<int> &line : done) {
+        REQUIRE(line.size() == std::size_t{pieces});
+        CHECK(std::is_sorted(line.begin(), line.end()));
+    }
+}
+
+TEST_CASE("a piece held up holds up only its own line")
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    bool other_done = false;
+    std::atomic<bool> held_line_went_on{false};
+    {
+        disk_workers workers(2);
+        const auto held = workers.new_line();
+        const auto other = workers.new_line();
+        workers.post(held, [&] {
+            std::unique_lock waiting(lock);
+            changed.wait_for(waiting, 10s, [&] { return release; });
+        });
+        workers.post(held, [&] { held_line_went_on = true; });
+        workers.post(other, [&] {
+            const std::scoped_lock done(lock);
+            other_done = true;
+            changed.notify_all();
+        });
+
+        std::unique_lock waiting(lock);
+        changed.wait_for(waiting, 10s, [&] { return other_done; });
+        CHECK(other_done);
+        CHECK_FALSE(held_line_went_on);
+        release = true;
+        changed.notify_all();
+    }
+    CHECK(held_line_went_on);
+}
+
+TEST_CASE("a song has its name only once finished, whole")
+{
+    const scratch_folder folder;
+    disk_workers workers(1);
+    song_writer song(workers, folder.path(), "TAG.");
+    song.append("audio ", 6);
+    song.append("bytes", 5);
+    // Not named before finish(), whatever was written.
+    CHECK(everything_in(folder.path()).empty());
+    song.finish("歌.mp3");
+    wait_until_ended(song);
+    CHECK(song.ending() == song_download::ending::saved);
+    CHECK(everything_in(folder.path()) == std::vector<std::string>{"歌.mp3"});
+    CHECK(read_all(folder / "歌.mp3") == "TAG.audio bytes");
+    CHECK(song.waiting() == 0);
+}
+
+TEST_CASE("a song given up leaves nothing")
+{
+    const scratch_folder folder;
+    {
+        disk_workers workers(1);
+        song_writer song(workers, folder.path(), "TAG.");
+        song.append("audio", 5);
+    }
+    CHECK(everything_in(folder.path()).empty());
+}
+
+TEST_CASE("a name that is taken is kept, and a file of tags alone is no song")
+{
+    const scratch_folder folder;
+    std::ofstream(folder / "歌.mp3") << "old";
+    disk_workers workers(2);
+    song_writer taken(workers, folder.path(), "TAG.");
+    taken.append("audio", 5);
+    taken.finish("歌.mp3");
+    song_writer tags_only(workers, folder.path(), "TAG.");
+    tags_only.finish("空.mp3");
+    wait_until_ended(taken);
+    wait_until_ended(tags_only);
+    CHECK(taken.ending() == song_download::ending::name_taken);
+    CHECK(tags_only.ending() == song_download::ending::no_audio);
+    CHECK(everything_in(folder.path()) == std::vector<std::string>{"歌.mp3"});
+    CHECK(read_all(folder / "歌.mp3") == "old");
+}
+
+TEST_CASE("a file beside the song is written as it is, under its name")
+{
+    const scratch_folder folder;
+    disk_workers workers(1);
+    const std::string text = "\xef\xbb\xbf[00:01.00]ID3 TAG\n";
+    const song_writer lyrics(workers, folder.path(), text, "歌.lrc");
+    wait_until_ended(lyrics);
+    CHECK(lyrics.ending() == song_download::ending::saved);
+    CHECK(read_all(folder / "歌.lrc") == text);
+}
+
+TEST_CASE("a folder that cannot be written ends the song with its disk error")
+{
+    const scratch_folder folder;
+    disk_workers workers(1);
+    song_writer song(workers, folder / "gone", "TAG.");
+    song.append("audio", 5);
+    wait_until_ended(song);
+    CHECK_THROWS_AS((void)song.ending(), disk_error);
+    // What is handed over after the failure is counted off all the same.
+    song.append("more", 4);
+    for (int i = 0; i < 2000 && song.waiting() != 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    CHECK(song.waiting() == 0);
+}

@@ -1,0 +1,36 @@
+#include "downloading/net/host_waits.h"
+
+#include <doctest/doctest.h>
+
+using namespace std::chrono_literals;
+
+TEST_CASE("host_of")
+{
+    CHECK(host_of("https://music.163.com/api/song/lyric?id=1") == "music.163.com");
+    CHECK(host_of("https://Music.163.COM:8443/x") == "music.163.com");
+    CHECK(host_of("http://127.0.0.1:4000/") == "127.0.0.1");
+    CHECK(host_of("not an address").empty());
+}
+
+TEST_CASE("a wait holds its host alone, until it ends")
+{
+    const host_waits::clock::time_point t0{};
+    host_waits waits;
+    CHECK_FALSE(waits.holds("https://a.example/x", t0));
+    CHECK_FALSE(waits.next_end(t0));
+
+    waits.hold("https://a.example/lyric", t0 + 2s);
+    CHECK(waits.holds("https://a.example/other", t0 + 1s));
+    CHECK(waits.holds("https://A.example:443/", t0 + 1s));
+    CHECK_FALSE(waits.holds("https://b.example/x", t0 + 1s));
+    CHECK_FALSE(waits.holds("https://a.example/x", t0 + 2s));
+    CHECK(waits.next_end(t0) == t0 + 2s);
+
+    // A shorter wait asked later does not end a longer one sooner.
+    waits.hold("https://a.example/", t0 + 1s);
+    CHECK(waits.holds("https://a.example/x", t0 + 1500ms));
+    waits.hold("https://b.example/", t0 + 1s);
+    CHECK(waits.next_end(t0) == t0 + 1s);
+    CHECK(waits.next_end(t0 + 1s) == t0 + 2s);
+    CHECK_FALSE(waits.next_end(t0 + 2s));
+}
