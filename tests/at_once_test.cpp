@@ -206,8 +206,8 @@ private slots:
     }
 
     // The first song is held back until the three beside it have ended, one of them failed:
-    // the status names the first all along, the counter and the bar only grow, and the end
-    // counts the failure.
+    // the status names the first all along, the counter and the bar only grow, the end counts
+    // the failure, and the list has the songs in the playlist's order, not the order they ended.
     void progress_of_songs_at_once()
     {
         test_world world;
@@ -267,6 +267,12 @@ private slots:
         QCOMPARE(app.status()->toolTip(), u"song 3.mp3：未得到音频（HTTP 404）"_qs);
         QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"song 1.mp3"_qs, u"song 2.mp3"_qs,
                                                u"song 4.mp3"_qs}));
+        QStringList listed;
+        for (const QString &line :
+             QString::fromUtf8(read_file(folder + u"/list.m3u8"_qs)).split(u'\n'))
+            if (!line.isEmpty() && !line.startsWith(u'#'))
+                listed << line;
+        QCOMPARE(listed, (QStringList{u"song 1.mp3"_qs, u"song 2.mp3"_qs, u"song 4.mp3"_qs}));
     }
 };
 
