@@ -338,7 +338,6 @@ private slots:
         // Songs in transfer beside it are saved whole or not at all; no list of a stopped run.
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         const QStringList left = listing(folder);
-        QVERIFY(left.contains(u"晴天.mp3"_qs));
         for (const QString &name : left) {
             QVERIFY(name == u"晴天.mp3"_qs || name == u"稻香.mp3"_qs);
             QCOMPARE(song_audio(folder + u'/' + name),

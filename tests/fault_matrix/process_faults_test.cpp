@@ -114,19 +114,19 @@ private slots:
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).split(u'\n'),
                  (QStringList{u"开始\t\t\t"_qs + status, u"开始\t\t\t下载完成"_qs, QString()}));
         QVERIFY2(err.contains("run stopped") && err.contains(reason.toUtf8()), err.constData());
-        // 稻香, in transfer beside the song that stopped the run, is there whole or not at all.
-        QStringList files{base, base + u"/小.mp3"_qs, base + u"/小明"_qs,
-                          base + u"/小明/晴天.mp3"_qs};
-        const bool third_saved = tree(here.path()).contains(base + u"/小明/稻香.mp3"_qs);
-        if (third_saved)
-            files << base + u"/小明/稻香.mp3"_qs;
+        // 晴天 and 稻香, in transfer beside the song that stopped the run, are there whole or
+        // not at all.
+        QStringList files{base, base + u"/小.mp3"_qs, base + u"/小明"_qs};
+        for (const auto &[name, id] :
+             {std::pair{u"/小明/晴天.mp3"_qs, "1"}, std::pair{u"/小明/稻香.mp3"_qs, "3"}}) {
+            if (!tree(here.path()).contains(base + name))
+                continue;
+            files << base + name;
+            QCOMPARE(song_audio(here.save_folder() + name),
+                     QByteArray::fromStdString(audio_for(id)));
+        }
         files.sort();
         QCOMPARE(tree(here.path()), files);
-        QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs)),
-                 QByteArray::fromStdString(audio_for("1")));
-        if (third_saved)
-            QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/稻香.mp3"_qs)),
-                     QByteArray::fromStdString(audio_for("3")));
         std::vector<std::string> asked = resolver_ids(resolver);
         std::erase(asked, "3");
         std::vector<std::string> expected{"1"};
@@ -178,9 +178,12 @@ private slots:
 
         QProcess child;
         start_window(child, here, music, resolver, {u"playlist:77"_qs});
-        for (int i = 0; i < 3000 && !halfway; ++i)
+        // 晴天, beside it in transfer, is named by then.
+        const QString first = QDir(here.save_folder()).filePath(u"小明/晴天.mp3"_qs);
+        for (int i = 0; i < 3000 && !(halfway && QFile::exists(first)); ++i)
             std::this_thread::sleep_for(10ms);
         QVERIFY(halfway);
+        QVERIFY(QFile::exists(first));
         child.kill();
         QVERIFY(child.waitForFinished(10000));
         done = true;
