@@ -11,7 +11,10 @@
 #include "downloading/tags/lyric_file_name.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <optional>
 
 std::string couldmusic::audio_address(const std::string &id) const
 {
@@ -118,24 +121,42 @@ void couldmusic::download()
     index = 0;
     songs_done = 0;
     bar_drawn = 0;
-    // Before anything is fetched: which songs the folder holds, and the names they hold.
-    const song_ids_on_disk on_disk(save_path);
-    song_file_names names;
-    for (const std::string &taken : on_disk.files())
-        names.mark_taken(taken);
-
     transfer_set &transfers = session().transfers();
+    // Read by a worker before the workers end.
+    std::optional<song_ids_on_disk> on_disk;
+    std::exception_ptr unreadable;
+    std::atomic<bool> read{false};
     // A worker for each song in transfer, so that one held up by its sync holds up no other.
     // They wake the loop when a file's work is done, and end after the songs in hand, which
     // hand their last work to them as they go.
     disk_workers disk(transfers_at_once, [&transfers] { transfers.wake(); });
+
+    // Before anything is fetched: which songs the folder holds, and the names they hold, read
+    // while the window goes on.
+    disk.post(disk.new_line(), [&] {
+        try {
+            on_disk.emplace(save_path);
+        } catch (...) {
+            unreadable = std::current_exception();
+        }
+        read = true;
+    });
+    while (!read) {
+        keep_window_alive();
+        transfers.drive(std::chrono::milliseconds(50));
+    }
+    if (unreadable)
+        std::rethrow_exception(unreadable);
+    song_file_names names;
+    for (const std::string &taken : on_disk->files())
+        names.mark_taken(taken);
     std::deque<std::unique_ptr<song_in_hand>> in_hand;
     std::size_t next = 0;
     while (next < song_list.size() || !in_hand.empty()) {
         // Songs start in the run's order, as many at once as the run takes, so that every name
         // is claimed in that order.
         while (in_hand.size() < transfers_at_once && next < song_list.size())
-            start_song(next++, disk, in_hand, on_disk, names);
+            start_song(next++, disk, in_hand, *on_disk, names);
         for (const auto &song : in_hand)
             advance_song(*song, disk);
         const auto before = in_hand.size();

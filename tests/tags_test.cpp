@@ -12,9 +12,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -293,6 +295,43 @@ private slots:
                      QByteArray::fromStdString(audio_for(id)));
         }
         QCOMPARE(images.requests().size(), std::size_t(reachable ? 1 : 0));
+    }
+
+    // Five songs of five albums whose covers are at one image host that sends nothing: the four
+    // songs in transfer at once each ask for their album's, and each gives up at the cover's
+    // stall limit; the fifth, starting after, asks that host for nothing.
+    void image_host_that_fails_is_asked_no_more()
+    {
+        tagged_world world;
+        auto &[here, music, resolver, images, app] = world;
+        std::string tracks = "[";
+        for (int id = 1; id <= 5; ++id) {
+            const std::string n = std::to_string(id);
+            tracks += std::string(id > 1 ? "," : "") + json("{'name':'song ") + n +
+                      json("','id':") + n + json(",'album':{'name':'album ") + n +
+                      json("','picUrl':'") + world.image_origin() + "/" + n + json(".jpg'}}");
+        }
+        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", tracks + "]")));
+        serve_audio(resolver);
+        std::atomic<bool> done{false};
+        images.server().Get(R"(/\d\.jpg)",
+                            [&](const httplib::Request &, httplib::Response &response) {
+                                for (int i = 0; i < 1000 && !done; ++i)
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                response.set_content("\xff\xd8\xff\xe0", "image/jpeg");
+                            });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        done = true;
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(images.requests().size(), std::size_t{4});
+        for (int id = 1; id <= 5; ++id) {
+            const QString name =
+                world.playlist_folder() + u"/song "_qs + QString::number(id) + u".mp3"_qs;
+            QVERIFY(tag_of(name).cover.empty());
+            QCOMPARE(song_audio(name), QByteArray::fromStdString(audio_for(std::to_string(id))));
+        }
     }
 
     // After the music service refuses three lyric requests in a row, the run asks for no more

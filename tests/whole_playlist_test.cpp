@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -146,6 +147,34 @@ private slots:
 
         QCOMPARE(batch_sizes, (std::vector<std::size_t>{500, 500, 205}));
         QVERIFY(app.program->song_list.empty());
+    }
+
+    // A playlist completed by many song-detail batches, each answered at once: the window's
+    // events are handled during every request, however short, not only after those that last.
+    void window_lives_through_quick_lookups()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer("{\"code\":200,\"result\":{\"creator\":{\"nickname\":\"小明\"},"
+                                  "\"trackCount\":5000,\"tracks\":[]}}"));
+        std::string ids = "{\"playlist\":{\"trackIds\":[";
+        for (int i = 1; i <= 5000; ++i)
+            ids += std::string(i > 1 ? "," : "") + "{\"id\":" + std::to_string(i) + "}";
+        music.server().Get("/api/v6/playlist/detail", answer(ids + "]}}"));
+        music.server().Get("/api/song/detail/", answer("{\"songs\":[]}"));
+        int pumps = 0;
+        QTimer counter;
+        QObject::connect(&counter, &QTimer::timeout, [&] { ++pumps; });
+        counter.start(0);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        counter.stop();
+
+        QCOMPARE(app.status()->text(), u"下载完成，5000 首失败"_qs);
+        const std::size_t requests = music.requests().size();
+        QCOMPARE(requests, std::size_t{12});
+        QVERIFY2(pumps >= static_cast<int>(requests), qPrintable(QString::number(pumps)));
     }
 
     // Asked to wait, the run waits and asks again; a server error is asked again twice; refused

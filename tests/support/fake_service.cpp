@@ -73,4 +73,5 @@ void quick_waits(services &s)
     using std::chrono::milliseconds;
     s.transient_waits = {milliseconds(10), milliseconds(30)};
     s.refusal_waits = {milliseconds(10), milliseconds(20), milliseconds(40), milliseconds(80)};
+    s.cover_stall_timeout = std::chrono::seconds(1);
 }
