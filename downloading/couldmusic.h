@@ -88,6 +88,7 @@ private:
     double bar_drawn = 0;
     // The list file of a playlist's, an album's or an artist's run, and its songs on disk so far.
     std::optional<run_list> list;
+    std::vector<std::size_t> listed_places; // beside its songs
 
     // One run, from the entries' texts to its reset.
     void run_once();
@@ -121,8 +122,9 @@ private:
     next_look(const std::deque<std::unique_ptr<song_in_hand>> &in_hand) const;
     // The bar, the counter and the status field for the songs in hand.
     void show_progress(const std::deque<std::unique_ptr<song_in_hand>> &in_hand);
-    // A song on disk under that name goes into the run's list, when the run has one.
-    void list_song(const std::string &file_name, const song_details &details);
+    // A song on disk under that name goes into the run's list, when the run has one, at its
+    // place in the run, whatever order the songs are done in.
+    void list_song(const std::string &file_name, const song_details &details, std::size_t place);
     // The run's list beside its songs, when the run has one. Never fails the run.
     void save_run_list();
     // Counts a song failed, with its reason for the user in the status field's tooltip, which

@@ -37,10 +37,15 @@ void couldmusic::fail_song(const std::string &name, const std::string &reason,
     stderr_line(name + " not saved: " + full_reason);
 }
 
-void couldmusic::list_song(const std::string &file_name, const song_details &details)
+void couldmusic::list_song(const std::string &file_name, const song_details &details,
+                           std::size_t place)
 {
-    if (list)
-        list->songs.push_back(listed_song_of(file_name, details));
+    if (!list)
+        return;
+    const auto at = std::upper_bound(listed_places.begin(), listed_places.end(), place);
+    list->songs.insert(list->songs.begin() + (at - listed_places.begin()),
+                       listed_song_of(file_name, details));
+    listed_places.insert(at, place);
 }
 
 void couldmusic::start_song(std::size_t at, disk_thread &disk,
@@ -60,7 +65,7 @@ void couldmusic::start_song(std::size_t at, disk_thread &disk,
     case entry_kind::file:
         // Kept as it is, and not fetched: a second run of a playlist costs no transfer but the
         // lyrics an earlier run could not have.
-        list_song(file_name, details);
+        list_song(file_name, details, at);
         song->audio = song_in_hand::audio_step::over;
         song->saved = true;
         if (!lyrics_given_up &&

@@ -48,6 +48,7 @@ void couldmusic::run_once()
     lyric_refusals = 0;
     lyrics_given_up = false;
     list.reset();
+    listed_places.clear();
     song_name.set_tip({});
     try {
         switch (typed->kind) {

@@ -86,7 +86,7 @@ void couldmusic::advance_audio(song_in_hand &song, disk_thread &disk)
         switch (song.into->file->ending()) {
         case song_download::ending::saved:
             song.saved = true;
-            list_song(song.file_name, song.details);
+            list_song(song.file_name, song.details, song.at);
             break;
         case song_download::ending::name_taken:
             stderr_line(utf8_of_path(save_path / path_of_utf8(song.file_name)) +
