@@ -121,25 +121,33 @@ void trickle(httplib::Response &reply)
         });
 }
 
+// A song takes a moment, the later in its playlist the longer, so that the window's timer sees
+// the run between songs though they are asked for at once. Zero for a song the service has not.
+std::chrono::milliseconds answer_time(const std::string &id)
+{
+    for (const fake_playlist &playlist : fake_playlists())
+        for (std::size_t at = 0; at < playlist.tracks.size(); ++at)
+            if (playlist.tracks[at].id == id)
+                return 100ms * static_cast<int>(at + 1);
+    for (const fake_track &song : fake_songs())
+        if (song.id == id)
+            return 100ms;
+    return 0ms;
+}
+
 void serve_audio(httplib::SSLServer &http)
 {
     http.Get("/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &reply) {
         const std::string id = request.get_param_value("id");
         if (id == trickling_song_id)
             return trickle(reply);
-        bool known = false;
-        for (const fake_playlist &playlist : fake_playlists())
-            for (const fake_track &track : playlist.tracks)
-                known = known || track.id == id;
-        for (const fake_track &song : fake_songs())
-            known = known || song.id == id;
-        if (!known || id == missing_audio_id) {
+        const std::chrono::milliseconds takes = answer_time(id);
+        if (takes == 0ms || id == missing_audio_id) {
             reply.status = 404;
             reply.set_content("<html>not found</html>", "text/html");
             return;
         }
-        // A song takes a moment, so that the window's timer sees the run between songs.
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(takes);
         reply.set_content(fake_audio(id), "audio/mpeg");
     });
 }
