@@ -32,6 +32,9 @@ inline const std::string tagged_song_id = "2004";
 // requests are open together, and counts the most ever open (/most_open). Two of its songs share
 // a name, which the first of them in the playlist keeps.
 inline const std::string four_at_once_playlist_id = "1005";
+// Its songs trickle as trickling_song_id's does: a run on it has four songs in transfer, and the
+// fifth waiting, for as long as a test needs.
+inline const std::string trickling_playlist_id = "1006";
 
 inline const std::vector<fake_playlist> &fake_playlists()
 {
@@ -54,6 +57,13 @@ inline const std::vector<fake_playlist> &fake_playlists()
           {"2106", "同名"},
           {"2107", "七"},
           {"2108", "八"}}},
+        {trickling_playlist_id,
+         "测试者",
+         {{"9991", "慢歌一"},
+          {"9992", "慢歌二"},
+          {"9993", "慢歌三"},
+          {"9994", "慢歌四"},
+          {"9995", "慢歌五"}}},
     };
     return playlists;
 }

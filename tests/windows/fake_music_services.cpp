@@ -213,7 +213,7 @@ void serve_audio(httplib::SSLServer &http)
 {
     http.Get("/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &reply) {
         const std::string id = request.get_param_value("id");
-        if (id == trickling_song_id)
+        if (id == trickling_song_id || in_playlist(trickling_playlist_id, id))
             return trickle(reply);
         if (in_playlist(four_at_once_playlist_id, id))
             return give_held(reply, id);

@@ -453,6 +453,50 @@ TEST_CASE("closing the window mid-transfer ends the run at once and leaves no fi
     CHECK_MESSAGE(left.empty(), shown_list(left));
 }
 
+TEST_CASE("closing the window with four songs in transfer leaves their folder as it was")
+{
+    driven_window window(fake_services());
+    // The user's own file in the playlist's folder, from before the run.
+    const std::wstring folder = window.save_folder() + L"\\测试者";
+    const std::string notes = "not a song";
+    REQUIRE(make_folders(folder));
+    REQUIRE(write_file(folder + L"\\笔记.txt", notes));
+    window.type(playlist_id_entry, wide_of(trickling_playlist_id));
+    window.click();
+    // Once four songs' files are being written beside it, the fifth song waiting, the user
+    // closes the window.
+    bool closed = false;
+    std::vector<std::wstring> in_transfer;
+    const auto close_with_four = [&] {
+        if (closed)
+            return;
+        const std::vector<folder_entry> found = entries(folder);
+        if (found.size() < 5)
+            return;
+        for (const folder_entry &entry : found)
+            in_transfer.push_back(entry.name);
+        ::PostMessageW(window.top(), WM_CLOSE, 0, 0);
+        closed = true;
+    };
+    const int status = window.loop_until([] { return false; }, close_with_four);
+
+    REQUIRE(closed);
+    CHECK(status == 0);
+    CHECK_FALSE(window.root.is_shown());
+    // Four files of songs in transfer and the user's file, no fifth song's.
+    CHECK_MESSAGE(in_transfer.size() == 5, shown_list(in_transfer));
+    // No song, no part of one, hidden or not; the user's file as it was.
+    std::vector<std::wstring> left;
+    for (const folder_entry &entry : entries(folder))
+        left.push_back(entry.name);
+    CHECK_MESSAGE(left == std::vector<std::wstring>{L"笔记.txt"}, shown_list(left));
+    CHECK(read_file(folder + L"\\笔记.txt") == notes);
+    std::vector<std::wstring> saved;
+    for (const folder_entry &entry : entries(window.save_folder()))
+        saved.push_back(entry.name);
+    CHECK_MESSAGE(saved == std::vector<std::wstring>{L"测试者"}, shown_list(saved));
+}
+
 TEST_CASE("a WM_QUIT that comes during a run ends the program's loop once the run is done")
 {
     driven_window window(fake_services());
