@@ -5,28 +5,130 @@
 #include "downloading/tags/song_id_frame.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#if defined(_WIN32)
+#include "downloading/disk/entry_kind.h"
+#include "downloading/disk/win32_file_calls.h"
+#include "downloading/disk/win32_file_error.h"
+
+#include "downloading/disk/windows_api.h"
+#else
+#include <fstream>
+#endif
+
 namespace {
+
+using named_paths = std::vector<std::pair<std::string, std::filesystem::path>>;
+
+// A ".mp3" file's name in UTF-8, with its path.
+void add_if_song(named_paths &songs, const std::filesystem::path &path)
+{
+    try {
+        std::string name = utf8_of_path(path.filename());
+        if (name.ends_with(".mp3"))
+            songs.emplace_back(std::move(name), path);
+    } catch (const std::system_error &) {
+        // A name the system cannot give in Unicode is none Melvoran gave.
+    }
+}
+
+#if defined(_WIN32)
+// Through the system's own calls, on the long form of the paths: a folder that the engine can
+// write past 260 characters, it can read again.
+named_paths songs_in(const std::filesystem::path &folder)
+{
+    std::optional<std::vector<std::wstring>> names;
+    DWORD code = ERROR_SUCCESS;
+    try {
+        names = win32_folder_names(folder.wstring());
+        code = ::GetLastError();
+    } catch (const win32_file_error &failure) {
+        throw disk_error(failure.what(), folder);
+    }
+    if (!names)
+        throw disk_error(win32_error("cannot list the folder", folder.wstring(), code).what(),
+                         folder);
+    named_paths songs;
+    for (const std::wstring &name : *names) {
+        const std::filesystem::path path = folder / name;
+        // A link to a file counts as the file, as when a song's name is looked at.
+        if (name.ends_with(L".mp3") && entry_at(path) == entry_kind::file)
+            add_if_song(songs, path);
+    }
+    return songs;
+}
+
+class opened_file {
+public:
+    explicit opened_file(const std::filesystem::path &path)
+        : file(win32_open_for_reading(path.wstring()))
+    {
+    }
+    // Up to size more bytes: fewer at the file's end, none of a file that cannot be read.
+    std::string read(std::size_t size)
+    {
+        std::string bytes(size, '\0');
+        bytes.resize(file ? win32_read(file.get(), bytes.data(), size) : 0);
+        return bytes;
+    }
+
+private:
+    win32_handle file;
+};
+#else
+named_paths songs_in(const std::filesystem::path &folder)
+{
+    named_paths songs;
+    std::error_code failed;
+    for (std::filesystem::directory_iterator it(folder, failed), end; !failed && it != end;
+         it.increment(failed)) {
+        std::error_code unknown;
+        // A link to a file counts as the file, as when a song's name is looked at.
+        if (it->is_regular_file(unknown))
+            add_if_song(songs, it->path());
+    }
+    if (failed)
+        throw disk_error("cannot list the folder " + utf8_of_path(folder) + ": " + failed.message(),
+                         folder);
+    return songs;
+}
+
+class opened_file {
+public:
+    explicit opened_file(const std::filesystem::path &path)
+        : file(path, std::ios::binary)
+    {
+    }
+    // Up to size more bytes: fewer at the file's end, none of a file that cannot be read.
+    std::string read(std::size_t size)
+    {
+        std::string bytes(size, '\0');
+        file.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<std::size_t>(file.gcount()));
+        return bytes;
+    }
+
+private:
+    std::ifstream file;
+};
+#endif
 
 // The song id in a file's tag, reading the tag's header first and then no more than the frames
 // may take. A file that cannot be read has none.
 std::optional<std::string> id_in_file(const std::filesystem::path &path)
 {
     constexpr std::size_t header_size = 10;
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes(header_size, '\0');
-    if (!file.read(bytes.data(), header_size))
+    opened_file file(path);
+    std::string bytes = file.read(header_size);
+    if (bytes.size() < header_size)
         return std::nullopt;
     const std::size_t extent = song_id_extent(bytes);
     if (extent <= header_size)
         return std::nullopt;
-    bytes.resize(extent);
-    file.read(bytes.data() + header_size, static_cast<std::streamsize>(extent - header_size));
-    bytes.resize(header_size + static_cast<std::size_t>(file.gcount()));
+    bytes += file.read(extent - header_size);
     return read_song_id_frame(bytes);
 }
 
@@ -34,26 +136,7 @@ std::optional<std::string> id_in_file(const std::filesystem::path &path)
 
 song_ids_on_disk::song_ids_on_disk(const std::filesystem::path &folder)
 {
-    std::vector<std::pair<std::string, std::filesystem::path>> songs;
-    std::error_code failed;
-    for (std::filesystem::directory_iterator it(folder, failed), end; !failed && it != end;
-         it.increment(failed)) {
-        std::error_code unknown;
-        // A link to a file counts as the file, as when a song's name is looked at.
-        if (!it->is_regular_file(unknown))
-            continue;
-        try {
-            std::string name = utf8_of_path(it->path().filename());
-            if (name.ends_with(".mp3"))
-                songs.emplace_back(std::move(name), it->path());
-        } catch (const std::system_error &) {
-            // A name the system cannot give in Unicode is none Melvoran gave.
-        }
-    }
-    if (failed)
-        throw disk_error("cannot list the folder " + utf8_of_path(folder) + ": " + failed.message(),
-                         folder);
-
+    named_paths songs = songs_in(folder);
     std::sort(songs.begin(), songs.end());
     for (const auto &[name, path] : songs) {
         if (const std::optional<std::string> id = id_in_file(path)) {

@@ -5,6 +5,7 @@
 
 #include "downloading/disk/windows_api.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -99,6 +100,59 @@ bool win32_rename_replacing(void *file, const std::wstring &path)
 bool win32_delete_file(const std::wstring &path)
 {
     return ::DeleteFileW(for_system(path).c_str());
+}
+
+std::optional<std::vector<std::wstring>> win32_folder_names(const std::wstring &path)
+{
+    std::wstring pattern = for_system(path);
+    if (!pattern.ends_with(L'\\'))
+        pattern += L'\\';
+    pattern += L'*';
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        // Only a drive's root can hold nothing at all, not even "." and "..".
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND &&
+            win32_entry_at(path, links::followed) == win32_entry::folder)
+            return names;
+        return std::nullopt;
+    }
+    const struct search_closer {
+        HANDLE search;
+        ~search_closer() { ::FindClose(search); }
+    } closing{search};
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    if (::GetLastError() != ERROR_NO_MORE_FILES)
+        return std::nullopt;
+    return names;
+}
+
+win32_handle win32_open_for_reading(const std::wstring &path)
+{
+    return owned(::CreateFileW(for_system(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::size_t win32_read(void *file, char *into, std::size_t size)
+{
+    constexpr std::size_t max_piece = std::size_t{1} << 30;
+    std::size_t got = 0;
+    while (got < size) {
+        DWORD piece = 0;
+        if (!::ReadFile(file, into + got, static_cast<DWORD>(std::min(size - got, max_piece)),
+                        &piece, nullptr) ||
+            piece == 0)
+            break;
+        got += piece;
+    }
+    return got;
 }
 
 void observe_win32_paths(win32_path_observer new_observer)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The engine's file system calls on Windows, the only place they are made. Each takes a path as
 // the engine holds it and hands the system its "\\?\" form (win32_long_path): outside that form
@@ -33,6 +36,14 @@ bool win32_rename_no_replace(void *file, const std::wstring &path);
 bool win32_rename_replacing(void *file, const std::wstring &path);
 
 bool win32_delete_file(const std::wstring &path);
+
+// What a folder holds, by name, "." and ".." left out; none when it cannot be listed.
+std::optional<std::vector<std::wstring>> win32_folder_names(const std::wstring &path);
+
+// A file that is there, opened for reading, a link followed; others may still write or delete it.
+win32_handle win32_open_for_reading(const std::wstring &path);
+// Up to size bytes from where the open file is: fewer at its end, or where reading failed.
+std::size_t win32_read(void *file, char *into, std::size_t size);
 
 // For tests: called with every path as the system is given it, before the call. The program
 // sets none.

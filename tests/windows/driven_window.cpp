@@ -151,7 +151,7 @@ int driven_window::loop_until(std::function<bool()> done_, std::function<void()>
     each_sample = std::move(each_sample_);
     bars.clear();
     // 15 s of samples, far beyond any run here (a second or so): a run that never ends as
-    // asked fails the test rather than hanging it.
+    // asked fails the test rather than hanging it, ended as a close of the window ends it.
     samples_left = 750;
     gave_up = false;
     sampled = this;
@@ -177,6 +177,8 @@ void CALLBACK driven_window::sample(HWND, UINT, UINT_PTR, DWORD)
         ::PostQuitMessage(0);
     } else if (--self->samples_left == 0) {
         self->gave_up = true;
+        if (self->root.is_shown())
+            ::PostMessageW(self->top(), WM_CLOSE, 0, 0);
         ::PostQuitMessage(0);
     }
 }

@@ -60,7 +60,8 @@ public:
 
     // Runs the program's message loop until done() holds between runs (the button says "开始"),
     // or until the window is closed; every 20 ms meanwhile, within runs too, the bar's length is
-    // sampled and each_sample() called. Neither may throw. The loop's exit status.
+    // sampled and each_sample() called. Neither may throw. The loop's exit status. One that gives
+    // up waiting fails the test and closes the window, which ends a run that never would.
     int loop_until(std::function<bool()> done, std::function<void()> each_sample = {});
 
     // Every text the button was given, in order.

@@ -3,6 +3,7 @@
 // What the fake music services know, shared by them (Linux) and by the Windows test that checks
 // what the program made of it. Texts are UTF-8.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ inline const std::string missing_audio_id = "4040";
 // The service tells all a tag holds of this song, its album's picture on the image host, and
 // its lyrics with their translation; of the others it tells only their names.
 inline const std::string tagged_song_id = "2004";
+// Saved four songs at once: the resolver holds each of its songs' audio until four of their
+// requests are open together, and counts the most ever open (/most_open). Two of its songs share
+// a name, which the first of them in the playlist keeps.
+inline const std::string four_at_once_playlist_id = "1005";
+// Its songs trickle as trickling_song_id's does: a run on it has four songs in transfer, and the
+// fifth waiting, for as long as a test needs.
+inline const std::string trickling_playlist_id = "1006";
 
 inline const std::vector<fake_playlist> &fake_playlists()
 {
@@ -39,8 +47,40 @@ inline const std::vector<fake_playlist> &fake_playlists()
         {"1004",
          "测试者",
          {{"2005", "Intro"}, {"2006", "INTRO"}, {"2007", "İstanbul"}, {"2008", "istanbul"}}},
+        {four_at_once_playlist_id,
+         "测试者",
+         {{"2101", "一"},
+          {"2102", "二"},
+          {"2103", "同名"},
+          {"2104", "四"},
+          {"2105", "五"},
+          {"2106", "同名"},
+          {"2107", "七"},
+          {"2108", "八"}}},
+        {trickling_playlist_id,
+         "测试者",
+         {{"9991", "慢歌一"},
+          {"9992", "慢歌二"},
+          {"9993", "慢歌三"},
+          {"9994", "慢歌四"},
+          {"9995", "慢歌五"}}},
     };
     return playlists;
+}
+
+// The playlist of that id; it must be one of them.
+inline const fake_playlist &fake_playlist_of(std::string_view id)
+{
+    const auto &playlists = fake_playlists();
+    return *std::find_if(playlists.begin(), playlists.end(),
+                         [&](const fake_playlist &playlist) { return playlist.id == id; });
+}
+
+inline bool in_playlist(std::string_view playlist_id, std::string_view song_id)
+{
+    const std::vector<fake_track> &tracks = fake_playlist_of(playlist_id).tracks;
+    return std::any_of(tracks.begin(), tracks.end(),
+                       [&](const fake_track &track) { return track.id == song_id; });
 }
 
 // An album of two of those songs, 叶惠美 by 周杰伦, in the album reply's newer shape.

@@ -3,7 +3,8 @@
 // certificate of a CA no one trusts, and the image host of album pictures. Argument: the folder
 // of make_test_certs.sh. Once all listen it prints their ports on one line, as
 // "music=PORT resolver=PORT rogue=PORT images=PORT", and it serves until its standard input
-// closes, so that it ends with the step that started it.
+// closes, so that it ends with the step that started it. The resolver also tells at /most_open
+// the most audio requests of the playlist saved four at once ever open together.
 
 #include "fake_catalogue.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <limits>
@@ -34,6 +36,78 @@ int images_port = -1;
 
 std::mutex image_requests_mutex;
 std::string image_requests; // one line per picture asked for, its path and query
+
+// The audio requests of the playlist saved four at once. Each is held until four are held
+// together; then its reply is given in pieces over a while, so that a program that asks for a
+// fifth song without waiting for one to end has it open beside the four. A request is open from
+// its arrival until its last piece is sent: the program can have the whole reply, and ask for
+// its next song, only after that.
+std::mutex held_mutex;
+std::condition_variable held_changed;
+int held_now = 0;
+int times_four_held = 0; // each time, the replies held until then are given
+int open_now = 0;
+int most_open = 0;
+
+// One request's count among those open, given back once.
+class open_request {
+public:
+    open_request()
+    {
+        const std::lock_guard lock(held_mutex);
+        most_open = std::max(most_open, ++open_now);
+    }
+    void close()
+    {
+        const std::lock_guard lock(held_mutex);
+        if (open)
+            --open_now;
+        open = false;
+    }
+
+private:
+    bool open = true;
+};
+
+// Returns once four requests are held together, this one among them, or the services stop.
+void hold_until_four()
+{
+    std::unique_lock lock(held_mutex);
+    if (++held_now == 4) {
+        held_now = 0;
+        ++times_four_held;
+        held_changed.notify_all();
+        return;
+    }
+    const int before = times_four_held;
+    held_changed.wait(lock, [&] { return times_four_held != before || stopping; });
+}
+
+void give_held(httplib::Response &reply, const std::string &id)
+{
+    const auto request = std::make_shared<open_request>();
+    hold_until_four();
+    const auto audio = std::make_shared<std::string>(fake_audio(id));
+    const std::size_t piece = audio->size() / 8 + 1;
+    reply.set_content_provider(
+        audio->size(), "audio/mpeg",
+        [audio, request, piece](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+            std::this_thread::sleep_for(25ms);
+            const std::size_t size = std::min(length, piece);
+            if (size == length)
+                request->close();
+            return !stopping && sink.write(audio->data() + offset, size);
+        },
+        [request](bool) { request->close(); });
+}
+
+// Gives every held reply, so that the servers can end.
+void stop_holding()
+{
+    const std::lock_guard lock(held_mutex);
+    stopping = true;
+    held_changed.notify_all();
+}
 
 void answer_json(httplib::Response &reply, const std::string &body)
 {
@@ -121,26 +195,40 @@ void trickle(httplib::Response &reply)
         });
 }
 
+// A song takes a moment, the later in its playlist the longer, so that the window's timer sees
+// the run between songs though they are asked for at once. Zero for a song the service has not.
+std::chrono::milliseconds answer_time(const std::string &id)
+{
+    for (const fake_playlist &playlist : fake_playlists())
+        for (std::size_t at = 0; at < playlist.tracks.size(); ++at)
+            if (playlist.tracks[at].id == id)
+                return 100ms * static_cast<int>(at + 1);
+    for (const fake_track &song : fake_songs())
+        if (song.id == id)
+            return 100ms;
+    return 0ms;
+}
+
 void serve_audio(httplib::SSLServer &http)
 {
     http.Get("/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &reply) {
         const std::string id = request.get_param_value("id");
-        if (id == trickling_song_id)
+        if (id == trickling_song_id || in_playlist(trickling_playlist_id, id))
             return trickle(reply);
-        bool known = false;
-        for (const fake_playlist &playlist : fake_playlists())
-            for (const fake_track &track : playlist.tracks)
-                known = known || track.id == id;
-        for (const fake_track &song : fake_songs())
-            known = known || song.id == id;
-        if (!known || id == missing_audio_id) {
+        if (in_playlist(four_at_once_playlist_id, id))
+            return give_held(reply, id);
+        const std::chrono::milliseconds takes = answer_time(id);
+        if (takes == 0ms || id == missing_audio_id) {
             reply.status = 404;
             reply.set_content("<html>not found</html>", "text/html");
             return;
         }
-        // A song takes a moment, so that the window's timer sees the run between songs.
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(takes);
         reply.set_content(fake_audio(id), "audio/mpeg");
+    });
+    http.Get("/most_open", [](const httplib::Request &, httplib::Response &reply) {
+        const std::lock_guard lock(held_mutex);
+        reply.set_content(std::to_string(most_open), "text/plain");
     });
 }
 
@@ -190,7 +278,7 @@ int main(int argc, char **argv)
         std::cout << "music=" << music << " resolver=" << resolver << " rogue=" << rogue
                   << " images=" << images << std::endl;
         std::cin.ignore(std::numeric_limits<std::streamsize>::max());
-        stopping = true;
+        stop_holding();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -13,8 +13,12 @@
 
 #include "downloading/disk/entry_kind.h"
 #include "downloading/disk/song_file.h"
+#include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/disk/win32_file_calls.h"
+#include "downloading/tags/id3v2_tag.h"
+#include "downloading/tags/song_id_frame.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,10 +51,19 @@ std::vector<std::wstring> paths_given_by(const std::function<void()> &act)
     return seen_paths();
 }
 
+// A song as the engine saves it: its tag names its song's page.
+std::string song_bytes(const std::string &id)
+{
+    song_tags tags;
+    tags.page = song_page_address(id);
+    return render_id3v2_3(tags) + "audio";
+}
+
 void save_song(const std::filesystem::path &folder, const std::string &name, bool expected)
 {
     song_file song(folder);
-    song.write("audio", 5);
+    const std::string bytes = song_bytes("2001");
+    song.write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     CHECK(song.commit(name) == expected);
 }
 
@@ -65,7 +78,7 @@ TEST_CASE("every disk operation of the engine gives the system the long form of 
     const std::filesystem::path song = deep / L"晴天.mp3";
     // In order: each finds what the one before it left.
     struct step {
-        const char *what;
+        std::string what;
         std::function<void()> act;
     };
     const std::vector<step> steps{
@@ -78,6 +91,14 @@ TEST_CASE("every disk operation of the engine gives the system the long form of 
         {"a saved song found", [&] { CHECK(entry_at(song) == entry_kind::file); }},
         {"a folder in a song's way", [&] { CHECK(entry_at(deep) == entry_kind::in_the_way); }},
         {"a song whose name is taken", [&] { save_song(deep, "晴天.mp3", false); }},
+        {"the songs a folder holds, known by their ids",
+         [&] {
+             const song_ids_on_disk on_disk(deep);
+             CHECK(on_disk.files() == std::vector<std::string>{"晴天.mp3"});
+             const std::string *found = on_disk.file_of("2001");
+             REQUIRE(found);
+             CHECK(*found == "晴天.mp3");
+         }},
         {"a song given up",
          [&] {
              song_file given_up(deep);
@@ -98,7 +119,7 @@ TEST_CASE("every disk operation of the engine gives the system the long form of 
     const std::vector<folder_entry> found = entries(deep.wstring());
     REQUIRE(found.size() == 1);
     CHECK(found[0].name == L"晴天.mp3");
-    CHECK(read_file(song.wstring()) == "audio");
+    CHECK(read_file(song.wstring()) == song_bytes("2001"));
 }
 
 int wmain(int argc, wchar_t **argv)

@@ -123,13 +123,35 @@ void check_saved(const std::map<std::wstring, std::string> &files, const std::ws
     CHECK(same);
 }
 
-// What the image host was asked for, a line each.
-std::string image_requests()
+// What a fake service tells at that path.
+std::string told_by(const char *service, const std::string &path)
 {
     http_client client({}, given("ca"), std::chrono::seconds(10), std::chrono::seconds(10),
                        1 << 20);
-    return client.get("https://localhost:" + given("images") + "/requests", redirects::https_only)
-        .body;
+    return client.get("https://localhost:" + given(service) + path, redirects::https_only).body;
+}
+
+// What the image host was asked for, a line each.
+std::string image_requests()
+{
+    return told_by("images", "/requests");
+}
+
+// Whether the button counted the songs done up to all of them, never back, then said "开始".
+bool counted_to(const std::vector<std::wstring> &history, std::size_t songs)
+{
+    const std::wstring of = L"/" + std::to_wstring(songs);
+    std::size_t last = 0;
+    for (std::size_t at = 0; at + 1 < history.size(); ++at) {
+        const std::wstring &text = history[at];
+        if (!text.ends_with(of))
+            return false;
+        const std::size_t done = std::stoul(text.substr(0, text.size() - of.size()));
+        if (done < last || done > songs)
+            return false;
+        last = done;
+    }
+    return last == songs && !history.empty() && history.back() == start_text;
 }
 
 } // namespace
@@ -170,6 +192,40 @@ TEST_CASE("a playlist is saved whole, counted in the button, its bar drawn to th
     const canvas_colours painted = window.canvas_ends();
     CHECK(painted.left == green);
     CHECK(painted.right == green);
+}
+
+TEST_CASE("a playlist is saved four songs at once, its names given in the playlist's order")
+{
+    driven_window window(fake_services());
+    window.type(playlist_id_entry, wide_of(four_at_once_playlist_id));
+    window.click();
+    // The resolver gives no song's audio before four are asked for at once: a run that asks for
+    // fewer never ends, and the loop gives up.
+    window.loop_until([&] { return window.text(song_name_entry) == done_text; });
+
+    const std::wstring folder = window.save_folder() + L"\\测试者";
+    const std::map<std::wstring, std::string> files = files_in(folder);
+    CHECK_MESSAGE(files.size() == 9, shown_names(files)); // and the list
+    // Each name claimed as its song starts, in the playlist's order, whichever song's audio came
+    // first: of the two of one name, the first in the playlist has it.
+    const std::array<std::wstring, 8> names{L"一.mp3", L"二.mp3",       L"同名.mp3", L"四.mp3",
+                                            L"五.mp3", L"同名 (2).mp3", L"七.mp3",   L"八.mp3"};
+    const std::vector<fake_track> &tracks = fake_playlist_of(four_at_once_playlist_id).tracks;
+    REQUIRE(tracks.size() == names.size());
+    std::string list =
+        "#EXTM3U\n#PLAYLIST:list\n#MELVORAN:playlist=" + four_at_once_playlist_id + "\n";
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        check_saved(files, names[at], tracks[at].id);
+        list += "#EXTINF:-1," + tracks[at].name + "\n" + shown(names[at]) + "\n";
+    }
+    const auto listed = files.find(L"list.m3u8");
+    REQUIRE_MESSAGE(listed != files.end(), shown_names(files));
+    CHECK(listed->second == list);
+
+    // Four at once, never more.
+    CHECK(told_by("resolver", "/most_open") == "4");
+    CAPTURE(shown_list(window.button_history()));
+    CHECK(counted_to(window.button_history(), names.size()));
 }
 
 TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a player would")
@@ -395,6 +451,50 @@ TEST_CASE("closing the window mid-transfer ends the run at once and leaves no fi
     for (const folder_entry &entry : entries(window.save_folder()))
         left.push_back(entry.name);
     CHECK_MESSAGE(left.empty(), shown_list(left));
+}
+
+TEST_CASE("closing the window with four songs in transfer leaves their folder as it was")
+{
+    driven_window window(fake_services());
+    // The user's own file in the playlist's folder, from before the run.
+    const std::wstring folder = window.save_folder() + L"\\测试者";
+    const std::string notes = "not a song";
+    REQUIRE(make_folders(folder));
+    REQUIRE(write_file(folder + L"\\笔记.txt", notes));
+    window.type(playlist_id_entry, wide_of(trickling_playlist_id));
+    window.click();
+    // Once four songs' files are being written beside it, the fifth song waiting, the user
+    // closes the window.
+    bool closed = false;
+    std::vector<std::wstring> in_transfer;
+    const auto close_with_four = [&] {
+        if (closed)
+            return;
+        const std::vector<folder_entry> found = entries(folder);
+        if (found.size() < 5)
+            return;
+        for (const folder_entry &entry : found)
+            in_transfer.push_back(entry.name);
+        ::PostMessageW(window.top(), WM_CLOSE, 0, 0);
+        closed = true;
+    };
+    const int status = window.loop_until([] { return false; }, close_with_four);
+
+    REQUIRE(closed);
+    CHECK(status == 0);
+    CHECK_FALSE(window.root.is_shown());
+    // Four files of songs in transfer and the user's file, no fifth song's.
+    CHECK_MESSAGE(in_transfer.size() == 5, shown_list(in_transfer));
+    // No song, no part of one, hidden or not; the user's file as it was.
+    std::vector<std::wstring> left;
+    for (const folder_entry &entry : entries(folder))
+        left.push_back(entry.name);
+    CHECK_MESSAGE(left == std::vector<std::wstring>{L"笔记.txt"}, shown_list(left));
+    CHECK(read_file(folder + L"\\笔记.txt") == notes);
+    std::vector<std::wstring> saved;
+    for (const folder_entry &entry : entries(window.save_folder()))
+        saved.push_back(entry.name);
+    CHECK_MESSAGE(saved == std::vector<std::wstring>{L"测试者"}, shown_list(saved));
 }
 
 TEST_CASE("a WM_QUIT that comes during a run ends the program's loop once the run is done")
