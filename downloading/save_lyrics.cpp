@@ -45,11 +45,12 @@ void couldmusic::advance_lyrics(song_in_hand &song, disk_workers &disk)
         return;
     }
     case step::asking:
-        if (song.lyrics.result)
-            lyrics_ended(song);
-        if (song.lyric == step::held)
-            advance_lyrics(song, disk);
-        return;
+        if (!song.lyrics.result)
+            return;
+        lyrics_ended(song);
+        if (song.lyric != step::held)
+            return;
+        [[fallthrough]];
     case step::held:
         if (song.audio != song_in_hand::audio_step::over)
             return;

@@ -57,9 +57,10 @@ void couldmusic::advance_audio(song_in_hand &song, disk_workers &disk)
         if (std::optional<std::string> tag = song_tag(song.id, song.details)) {
             song.tag = std::move(*tag);
             song.audio = step::ready;
-            advance_audio(song, disk);
+        } else {
+            return;
         }
-        return;
+        [[fallthrough]];
     case step::ready: {
         const std::string url = audio_address(song.id);
         if (now < song.retry_at || waits.holds(url, now))
