@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,6 +87,8 @@ private:
     // The songs of the run that are done, and the bar drawn so far, which only grows.
     std::size_t songs_done = 0;
     double bar_drawn = 0;
+    // The run's folders synced by its disk workers, at its end.
+    bool folders_synced = false;
     // The list file of a playlist's, an album's or an artist's run, and its songs on disk so far.
     std::optional<run_list> list;
     std::vector<std::size_t> list_places; // beside list->songs
@@ -125,6 +128,9 @@ private:
     // A song on disk under that name goes into the run's list, when the run has one, at its
     // place in the run's order whatever order the songs end in.
     void list_song(const std::string &file_name, const song_details &details, std::size_t place);
+    // Runs the work on a disk worker while the window goes on; rethrows what it threw. What it
+    // refers to must outlive the workers.
+    void on_a_disk_worker(disk_workers &disk, const std::function<void()> &work);
     // The run's list beside its songs, when the run has one. Never fails the run.
     void save_run_list();
     // Counts a song failed, with its reason for the user in the status field's tooltip, which

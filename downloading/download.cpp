@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -122,31 +123,14 @@ void couldmusic::download()
     songs_done = 0;
     bar_drawn = 0;
     transfer_set &transfers = session().transfers();
-    // Read by a worker before the workers end.
-    std::optional<song_ids_on_disk> on_disk;
-    std::exception_ptr unreadable;
-    std::atomic<bool> read{false};
+    std::optional<song_ids_on_disk> on_disk; // filled by a worker, so it outlives them
     // A worker for each song in transfer, so that one held up by its sync holds up no other.
     // They wake the loop when a file's work is done, and end after the songs in hand, which
     // hand their last work to them as they go.
     disk_workers disk(transfers_at_once, [&transfers] { transfers.wake(); });
 
-    // Before anything is fetched: which songs the folder holds, and the names they hold, read
-    // while the window goes on.
-    disk.post(disk.new_line(), [&] {
-        try {
-            on_disk.emplace(save_path);
-        } catch (...) {
-            unreadable = std::current_exception();
-        }
-        read = true;
-    });
-    while (!read) {
-        keep_window_alive();
-        transfers.drive(std::chrono::milliseconds(50));
-    }
-    if (unreadable)
-        std::rethrow_exception(unreadable);
+    // Before anything is fetched: which songs the folder holds, and the names they hold.
+    on_a_disk_worker(disk, [&] { on_disk.emplace(save_path); });
     song_file_names names;
     for (const std::string &taken : on_disk->files())
         names.mark_taken(taken);
@@ -174,6 +158,38 @@ void couldmusic::download()
     // Every track of the playlist failed before it could be fetched.
     if (song_list.empty() && !failures.empty())
         song_name.set("下载完成，" + std::to_string(failures.size()) + " 首失败");
+
+    // The run's list, and the names given in this run with the creator's folder made durable.
+    on_a_disk_worker(disk, [this] {
+        save_run_list();
+        sync_folder(save_path);
+        if (save_path != base_save_folder())
+            sync_folder(base_save_folder());
+    });
+    folders_synced = true;
+}
+
+void couldmusic::on_a_disk_worker(disk_workers &disk, const std::function<void()> &work)
+{
+    struct outcome {
+        std::atomic<bool> done{false};
+        std::exception_ptr failure; // written before done
+    };
+    const auto ended = std::make_shared<outcome>();
+    disk.post(disk.new_line(), [ended, work] {
+        try {
+            work();
+        } catch (...) {
+            ended->failure = std::current_exception();
+        }
+        ended->done = true;
+    });
+    while (!ended->done) {
+        keep_window_alive();
+        session().transfers().drive(std::chrono::milliseconds(50));
+    }
+    if (ended->failure)
+        std::rethrow_exception(ended->failure);
 }
 
 void couldmusic::save_run_list()

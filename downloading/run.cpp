@@ -49,6 +49,7 @@ void couldmusic::run_once()
     lyrics_given_up = false;
     list.reset();
     list_places.clear();
+    folders_synced = false;
     song_name.set_tip({});
     try {
         switch (typed->kind) {
@@ -69,7 +70,6 @@ void couldmusic::run_once()
             make_folder(save_path);
         remove_leftover_temporaries(save_path);
         download();
-        save_run_list();
     } catch (const run_ended &ended) {
         stderr_line(ended.what());
     } catch (const std::exception &failure) {
@@ -80,10 +80,12 @@ void couldmusic::run_once()
         song_name.set("下载中断：未知错误");
     }
     client.reset();
-    // The names given in this run, and the creator's folder in the base folder.
-    sync_folder(save_path);
-    if (save_path != base_save_folder())
-        sync_folder(base_save_folder());
+    // A run that ended early: the names it gave, and the creator's folder in the base folder.
+    if (!folders_synced) {
+        sync_folder(save_path);
+        if (save_path != base_save_folder())
+            sync_folder(base_save_folder());
+    }
     reset();
     running = false;
 }
