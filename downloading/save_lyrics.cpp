@@ -106,7 +106,7 @@ void couldmusic::lyrics_ended(song_in_hand &song)
                 return;
             }
             // Every lyric request waits, and this one is asked again after the wait.
-            const std::size_t place = static_cast<std::size_t>(lyric_refusals - 1);
+            const auto place = static_cast<std::size_t>(lyric_refusals - 1);
             std::chrono::milliseconds wait =
                 endpoints.refusal_waits.empty()
                     ? std::chrono::milliseconds(0)

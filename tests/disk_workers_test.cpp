@@ -54,6 +54,7 @@ TEST_CASE("each line's work is done in its order, every line's before the worker
     {
         disk_workers workers(4);
         std::vector<std::shared_ptr<disk_workers::line>> each;
+        each.reserve(lines);
         for (int l = 0; l < lines; ++l)
             each.push_back(workers.new_line());
         for (int p = 0; p < pieces; ++p)

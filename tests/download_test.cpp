@@ -518,10 +518,8 @@ private slots:
 
         // While 晴天 comes, the bar shows the part of it that has come: a length that no count of
         // whole songs gives.
-        std::vector<double> bars;
-        for (const shown &at : seen)
-            bars.push_back(at.bar);
-        QVERIFY(std::is_sorted(bars.begin(), bars.end()));
+        QVERIFY(std::is_sorted(seen.begin(), seen.end(),
+                               [](const shown &a, const shown &b) { return a.bar < b.bar; }));
         QVERIFY(std::any_of(seen.begin(), seen.end(), [](const shown &at) {
             return at.status == u"晴天.mp3"_qs && at.bar > 0 && at.bar < 260 && at.bar != 130;
         }));

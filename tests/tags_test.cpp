@@ -307,9 +307,12 @@ private slots:
         std::string tracks = "[";
         for (int id = 1; id <= 5; ++id) {
             const std::string n = std::to_string(id);
-            tracks += std::string(id > 1 ? "," : "") + json("{'name':'song ") + n +
-                      json("','id':") + n + json(",'album':{'name':'album ") + n +
-                      json("','picUrl':'") + world.image_origin() + "/" + n + json(".jpg'}}");
+            tracks += id > 1 ? "," : "";
+            for (const std::string &piece :
+                 {json("{'name':'song "), n, json("','id':"), n, json(",'album':{'name':'album "),
+                  n, json("','picUrl':'"), world.image_origin(), std::string("/"), n,
+                  json(".jpg'}}")})
+                tracks += piece;
         }
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", tracks + "]")));
         serve_audio(resolver);

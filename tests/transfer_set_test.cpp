@@ -29,7 +29,7 @@ transfer_request request_to(const fake_service &service, const std::string &path
 // A body in memory that can be made to take no more for a while.
 class holding_sink : public reply_sink {
 public:
-    void begin(const reply_head &) override {}
+    void begin(const reply_head & /*head*/) override {}
     void take(const char *data, std::size_t size) override
     {
         body.append(data, size);

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-disk_workers::disk_workers(std::size_t count, std::function<void()> woken_)
+disk_workers::disk_workers(std::size_t threads_, std::function<void()> woken_)
     : woken(std::move(woken_))
 {
-    threads.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
+    threads.reserve(threads_);
+    for (std::size_t i = 0; i < threads_; ++i)
         threads.emplace_back([this](const std::stop_token &stop) { serve(stop); });
 }
 
