@@ -103,18 +103,20 @@ void couldmusic::advance_song(song_in_hand &song, disk_workers &disk)
 std::chrono::milliseconds
 couldmusic::next_look(const std::deque<std::unique_ptr<song_in_hand>> &in_hand) const
 {
-    // The window's events are handled at least this often, whatever the transfers do.
+    // The window's events are handled at least every 50 ms, whatever the transfers do: a wait
+    // of at most this leaves room for the loop's own work.
     using std::chrono::milliseconds;
-    constexpr milliseconds most{50};
+    constexpr milliseconds most{40};
     const auto now = std::chrono::steady_clock::now();
     auto until = now + most;
     for (const auto &song : in_hand) {
-        if (song->audio == song_in_hand::audio_step::ready)
-            until = std::min(until, std::max(now, song->retry_at));
+        // A try that is due waits only for its host, whose wait is below.
+        if (song->audio == song_in_hand::audio_step::ready && song->retry_at > now)
+            until = std::min(until, song->retry_at);
     }
     if (const auto wait_end = waits.next_end(now))
         until = std::min(until, *wait_end);
-    return std::chrono::duration_cast<milliseconds>(until - now) + milliseconds(1);
+    return std::chrono::ceil<milliseconds>(until - now);
 }
 
 void couldmusic::download()
@@ -186,7 +188,7 @@ void couldmusic::on_a_disk_worker(disk_workers &disk, const std::function<void()
     });
     while (!ended->done) {
         keep_window_alive();
-        session().transfers().drive(std::chrono::milliseconds(50));
+        session().transfers().drive(std::chrono::milliseconds(40));
     }
     if (ended->failure)
         std::rethrow_exception(ended->failure);

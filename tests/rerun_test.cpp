@@ -245,8 +245,10 @@ private slots:
     void missing_lyrics_filled_in_data()
     {
         QTest::addColumn<QStringList>("deleted"); // after the first run
-        QTest::addColumn<QList<int>>("refused");  // which lyric requests the service refuses
-        QTest::addColumn<QList<int>>("asked");    // how many in each of three runs
+        // Which lyric requests the service refuses, 0 for every one of the first run.
+        QTest::addColumn<QList<int>>("refused");
+        // How many in each of three runs; -3 for at least three.
+        QTest::addColumn<QList<int>>("asked");
 
         QTest::newRow("two deleted")
             << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>() << QList<int>{4, 2, 0};
@@ -255,8 +257,9 @@ private slots:
         QTest::newRow("refused once in the second run")
             << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>{5}
             << QList<int>{4, 3, 0};
+        // A refused one may be asked again, after its wait, before the others are refused.
         QTest::newRow("refused throughout the first run")
-            << QStringList() << QList<int>{1, 2, 3, 4} << QList<int>{4, 4, 0};
+            << QStringList() << QList<int>{0} << QList<int>{-3, 4, 0};
     }
 
     void missing_lyrics_filled_in()
@@ -269,9 +272,10 @@ private slots:
         auto &[here, music, resolver, app] = world;
         music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", four_tracks)));
         std::atomic<int> lyric_requests{0};
+        std::atomic<qsizetype> run_now{0};
         const auto answer_lyrics = [&](const httplib::Request &request,
                                        httplib::Response &response) {
-            if (refused.contains(++lyric_requests)) {
+            if (refused.contains(++lyric_requests) || (refused.contains(0) && run_now == 0)) {
                 response.status = 429;
                 return;
             }
@@ -293,11 +297,15 @@ private slots:
                 if (!QFile::exists(folder + u'/' + songs[at] + u".lrc"_qs))
                     lacking << QString::number(at + 1);
 
+            run_now = run;
             app.start_with(app.playlist_entry(), u"77"_qs);
 
             QCOMPARE(app.status()->text(), u"下载完成"_qs);
             const QStringList ids = lyric_ids_since(music, lyrics_before);
-            QCOMPARE(ids.size(), asked[run]);
+            if (asked[run] < 0)
+                QVERIFY(ids.size() >= -asked[run]);
+            else
+                QCOMPARE(ids.size(), asked[run]);
             for (const QString &id : ids)
                 QVERIFY2(lacking.contains(id), qPrintable(id));
             QCOMPARE(lookups(music).size(), lookups_before + 1);

@@ -197,6 +197,8 @@ private slots:
         std::vector<std::string> cover_targets;
         for (const auto &request : images.requests())
             cover_targets.push_back(request.target);
+        // Each album's cover once; the two albums' songs ask at once, in any order.
+        std::sort(cover_targets.begin(), cover_targets.end());
         QCOMPARE(cover_targets,
                  (std::vector<std::string>{"/a.jpg?param=500y500", "/b.png?param=500y500"}));
 
@@ -206,8 +208,10 @@ private slots:
                             "[00:05.50]从出生那年就飘着\n[00:05.50]floating since birth\n"));
         QCOMPARE(read_file(folder + u"/晴天 (2).lrc"_qs),
                  QByteArray("\xef\xbb\xbf[00:02.00]雨下整夜\n"));
-        QCOMPARE(lyric_ids(music), (std::vector<std::string>{lyric_target("1"), lyric_target("2"),
-                                                             lyric_target("3")}));
+        std::vector<std::string> lyrics_asked = lyric_ids(music);
+        std::sort(lyrics_asked.begin(), lyrics_asked.end());
+        QCOMPARE(lyrics_asked, (std::vector<std::string>{lyric_target("1"), lyric_target("2"),
+                                                         lyric_target("3")}));
     }
 
     // A song looked up alone takes its tag from the song reply, in the newer shape, and keeps
@@ -338,32 +342,34 @@ private slots:
     }
 
     // After the music service refuses three lyric requests in a row, the run asks for no more
-    // lyrics: the four songs in transfer at once have asked, the fifth does not. A lyric request
-    // that merely fails does not stop the next song's.
+    // lyrics: the four songs in transfer at once ask (and, a refused one, may ask again after
+    // the wait before the others' refusals are in), the fifth, which starts only once one of
+    // them is done, never does. A lyric request that merely fails is not asked again and does
+    // not stop the next song's.
     void lyrics_refused_or_failed_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("lyric_requests");
+        QTest::addColumn<bool>("refused");
 
-        QTest::newRow("HTTP 429") << 429 << QByteArray("{}") << 4;
-        QTest::newRow("HTTP 503") << 503 << QByteArray("") << 4;
+        QTest::newRow("HTTP 429") << 429 << QByteArray("{}") << true;
+        QTest::newRow("HTTP 503") << 503 << QByteArray("") << true;
         QTest::newRow("code 406") << 200
                                   << QByteArray::fromStdString(
                                          json("{'code':406,'msg':'操作频繁'}"))
-                                  << 4;
-        QTest::newRow("code 405") << 200 << QByteArray::fromStdString(json("{'code':405}")) << 4;
-        QTest::newRow("a server error") << 500 << QByteArray("oops") << 5;
-        QTest::newRow("not JSON") << 200 << QByteArray("<html></html>") << 5;
+                                  << true;
+        QTest::newRow("code 405") << 200 << QByteArray::fromStdString(json("{'code':405}")) << true;
+        QTest::newRow("a server error") << 500 << QByteArray("oops") << false;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html></html>") << false;
         QTest::newRow("uncollected")
-            << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << 5;
+            << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << false;
     }
 
     void lyrics_refused_or_failed()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(int, lyric_requests);
+        QFETCH(bool, refused);
 
         tagged_world world;
         auto &[here, music, resolver, images, app] = world;
@@ -385,7 +391,18 @@ private slots:
         QCOMPARE(listing(world.playlist_folder()),
                  (QStringList{u"list.m3u8"_qs, u"七里香.mp3"_qs, u"夜曲.mp3"_qs, u"晴天.mp3"_qs,
                               u"稻香.mp3"_qs, u"说好的幸福呢.mp3"_qs}));
-        QCOMPARE(lyric_ids(music).size(), std::size_t(lyric_requests));
+        std::vector<std::string> asked;
+        for (const std::string &target : lyric_ids(music)) {
+            const std::size_t id = target.find("id=") + 3;
+            asked.push_back(target.substr(id, target.find('&', id) - id));
+        }
+        std::sort(asked.begin(), asked.end());
+        if (refused) {
+            QVERIFY(asked.size() >= 3);
+            QVERIFY(std::find(asked.begin(), asked.end(), "5") == asked.end());
+        } else {
+            QCOMPARE(asked, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+        }
         QCOMPARE(resolver.requests().size(), std::size_t{5});
     }
 

@@ -9,9 +9,9 @@ namespace {
 
 using std::chrono::steady_clock;
 
-// How often the caller hears from a request on its way: often enough for a window to redraw
-// and answer at once, seldom enough to cost no throughput.
-constexpr auto waiting_interval = std::chrono::milliseconds(50);
+// How often the caller hears from a request on its way: often enough for a window to answer
+// within 50 ms, its own work included, seldom enough to cost no throughput.
+constexpr auto waiting_interval = std::chrono::milliseconds(40);
 
 // A hostile Content-Length must not make us allocate before any byte has arrived.
 constexpr std::size_t max_reserve = std::size_t{512} * 1024 * 1024;

@@ -49,7 +49,7 @@ public:
     virtual bool full() const { return false; }
 };
 
-// Called about every 50 ms while a request is on its way, with the body bytes received and the
+// Called at least every 50 ms while a request is on its way, with the body bytes received and the
 // declared length (-1 when unknown). It may throw to end the transfer at once. The time it takes
 // does not count towards the stall limit: a window held in a move or resize by the system stops
 // the transfer, not the peer.
@@ -78,7 +78,7 @@ public:
     http_reply get(const std::string &url, redirects allowed, std::int64_t max_size,
                    const waiting_hook &waiting);
     // The body into the sink, at most max_size bytes. The waiting hook is called at least once
-    // per request, and about every 50 ms while it lasts.
+    // per request, and at least every 50 ms while it lasts.
     reply_head get(const std::string &url, redirects allowed, reply_sink &into,
                    std::int64_t max_size, const waiting_hook &waiting = {});
 

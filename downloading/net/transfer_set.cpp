@@ -10,6 +10,10 @@ namespace {
 
 using std::chrono::steady_clock;
 
+// Idle connections kept for reuse: a run's few hosts (the music service, the resolver, the CDNs
+// it redirects to, the image hosts) with transfers_at_once each.
+constexpr long kept_connections = 8L * transfers_at_once;
+
 struct easy_deleter {
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
 };
@@ -114,8 +118,12 @@ transfer_set::transfer_set(const std::map<std::string, std::string> &headers, st
         throw transfer_error("libcurl could not create a handle");
     // Each host gets a few connections, reused from one request to the next; beyond them a
     // transfer waits in the multi handle for one to be free, or shares an HTTP/2 one.
+    // The idle ones are kept for the run, not the few libcurl keeps by default over all hosts,
+    // which would close one connection whenever few transfers are under way and make a later
+    // request open a new one.
     if (curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
                           static_cast<long>(transfers_at_once)) != CURLM_OK ||
+        curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kept_connections) != CURLM_OK ||
         curl_multi_setopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX) != CURLM_OK)
         throw transfer_error("libcurl refused the connection limits");
 
