@@ -23,7 +23,8 @@ bench_world::bench_world(const settings &config_, QString work_folder)
     : config(config_)
     , playlist_songs{QStringLiteral("101"), 1, config.songs, config.song_bytes}
     , small_songs{QStringLiteral("102"), 10'000'001, config.small_songs, config.small_bytes}
-    , service(audio, {playlist_songs, small_songs}, single_songs(config), config.tracks)
+    , big_songs{QStringLiteral("103"), 20'000'001, songs_at_once, config.big_bytes}
+    , service(audio, {playlist_songs, small_songs, big_songs}, single_songs(config), config.tracks)
     , app(service.endpoints())
     , work(std::move(work_folder))
     , curl(find_tool("curl"))

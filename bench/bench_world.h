@@ -26,6 +26,7 @@ struct bench_world {
     settings config;
     song_set playlist_songs; // figure 1's
     song_set small_songs;    // figure 7's
+    song_set big_songs;      // figure 2's, as many as are in transfer at once
     generated_audio audio;
     bench_services service;
     app_under_test app;

@@ -37,7 +37,8 @@ settings parse_settings(const QCoreApplication &application)
     const QCommandLineOption mid_kib =
         number("mid-kib", "size of figure 2's smaller song in KiB", defaults.mid_bytes / kib);
     const QCommandLineOption big_kib =
-        number("big-kib", "size of figure 2's larger song in KiB", defaults.big_bytes / kib);
+        number("big-kib", "size of figure 2's larger song, and of its songs at once, in KiB",
+               defaults.big_bytes / kib);
     const QCommandLineOption tracks =
         number("tracks", "tracks of the large playlist (and twice as many)", defaults.tracks);
     const QCommandLineOption startup_runs =
@@ -78,11 +79,12 @@ settings parse_settings(const QCoreApplication &application)
 
 void check_room(const QString &folder, const settings &config)
 {
-    // Two runs' songs lie on disk at once (the kept run and the next), or one single song.
+    // Two runs' songs lie on disk at once (the kept run and the next), or one run's.
     const qint64 needed =
         std::max({2 * (config.song_bytes + most_added_per_song) * config.songs,
                   2 * (config.small_bytes + most_added_per_song) * config.small_songs,
-                  config.mid_bytes, config.big_bytes, config.live_bytes}) +
+                  (config.big_bytes + most_added_per_song) * songs_at_once, config.mid_bytes,
+                  config.live_bytes}) +
         64 * mib;
     const qint64 available = QStorageInfo(folder).bytesAvailable();
     if (available < needed)

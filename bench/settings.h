@@ -5,6 +5,9 @@
 constexpr qint64 kib = 1024;
 constexpr qint64 mib = 1024 * kib;
 
+// As many songs as the program has in transfer at once.
+constexpr int songs_at_once = 4;
+
 // Sizes and counts of one benchmark run. The defaults are those the figures' goals are set for;
 // the smoke run makes them tiny.
 struct settings {
