@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,9 @@ settings parse_settings(const QCoreApplication &application)
     const QCommandLineOption rate_kib =
         number("rate-kib", "KiB a second of the throttled resolver (figures 1b and 8)",
                defaults.rate / kib);
+    const QCommandLineOption slow_sync_ms =
+        number("slow-sync-ms", "what each sync waits beyond its own time in figure 8b, in ms",
+               defaults.slow_sync.count());
     parser.process(application);
 
     const auto positive = [&](const QCommandLineOption &option) {
@@ -74,6 +78,7 @@ settings parse_settings(const QCoreApplication &application)
     config.small_bytes = positive(small_kib) * kib;
     config.live_bytes = positive(live_kib) * kib;
     config.rate = positive(rate_kib) * kib;
+    config.slow_sync = std::chrono::milliseconds(positive(slow_sync_ms));
     return config;
 }
 

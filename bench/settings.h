@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+
 constexpr qint64 kib = 1024;
 constexpr qint64 mib = 1024 * kib;
 
@@ -23,4 +25,6 @@ struct settings {
     qint64 live_bytes = 64 * mib;
     // What a throttled connection carries a second: a line slower than the disk.
     qint64 rate = 20 * mib;
+    // What every sync of a song's files waits beyond its own time in figure 8b: a slow device.
+    std::chrono::milliseconds slow_sync{400};
 };
