@@ -130,6 +130,15 @@ std::size_t bench_services::lyric_requests() const
         }));
 }
 
+httplib::Server::Handler bench_services::delayed(httplib::Server::Handler handler)
+{
+    return [this, handler = std::move(handler)](const httplib::Request &request,
+                                                httplib::Response &response) {
+        std::this_thread::sleep_for(reply_delay.load());
+        handler(request, response);
+    };
+}
+
 long bench_services::resolver_handshakes()
 {
     return SSL_CTX_sess_accept_good(resolver.server().ssl_context());
@@ -137,49 +146,49 @@ long bench_services::resolver_handshakes()
 
 void bench_services::serve_playlists()
 {
-    music.server().Get("/api/playlist/detail",
-                       [this](const httplib::Request &request, httplib::Response &response) {
-                           const auto found = playlists.find(request.get_param_value("id"));
-                           if (found == playlists.end()) {
-                               response.status = 404;
-                               return;
-                           }
-                           send_from(found->second, "application/json;charset=UTF-8", response);
-                       });
-    music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"big song"}]})"));
+    const auto playlist = [this](const httplib::Request &request, httplib::Response &response) {
+        const auto found = playlists.find(request.get_param_value("id"));
+        if (found == playlists.end()) {
+            response.status = 404;
+            return;
+        }
+        send_from(found->second, "application/json;charset=UTF-8", response);
+    };
+    music.server().Get("/api/playlist/detail", delayed(playlist));
+    music.server().Get("/api/song/detail/", delayed(answer(R"({"songs":[{"name":"big song"}]})")));
 }
 
 // Every song the resolver serves has lyrics, made as they are asked for.
 void bench_services::serve_lyrics()
 {
-    music.server().Get("/api/song/lyric",
-                       [this](const httplib::Request &request, httplib::Response &response) {
-                           const std::string id = request.get_param_value("id");
-                           if (!audio_sizes.contains(id)) {
-                               response.status = 404;
-                               return;
-                           }
-                           response.set_content(lyric_reply(id), "application/json;charset=UTF-8");
-                       });
+    const auto lyrics = [this](const httplib::Request &request, httplib::Response &response) {
+        const std::string id = request.get_param_value("id");
+        if (!audio_sizes.contains(id)) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(lyric_reply(id), "application/json;charset=UTF-8");
+    };
+    music.server().Get("/api/song/lyric", delayed(lyrics));
 }
 
 void bench_services::serve_covers()
 {
-    images.server().Get(R"(/cover/.+)",
-                        [this](const httplib::Request &request, httplib::Response &response) {
-                            const auto found = covers.find(request.path);
-                            if (found == covers.end()) {
-                                response.status = 404;
-                                return;
-                            }
-                            send_from(found->second, "image/jpeg", response);
-                        });
+    const auto cover = [this](const httplib::Request &request, httplib::Response &response) {
+        const auto found = covers.find(request.path);
+        if (found == covers.end()) {
+            response.status = 404;
+            return;
+        }
+        send_from(found->second, "image/jpeg", response);
+    };
+    images.server().Get(R"(/cover/.+)", delayed(cover));
 }
 
 void bench_services::serve_audio(const generated_audio &audio)
 {
-    resolver.server().Get("/API/wyy/api.php", [this, &audio](const httplib::Request &request,
-                                                             httplib::Response &response) {
+    const auto song_audio = [this, &audio](const httplib::Request &request,
+                                           httplib::Response &response) {
         const std::string id = request.get_param_value("id");
         const auto found = audio_sizes.find(id);
         if (found == audio_sizes.end()) {
@@ -202,5 +211,6 @@ void bench_services::serve_audio(const generated_audio &audio)
                 }
                 return sink.write(piece.data(), piece.size());
             });
-    });
+    };
+    resolver.server().Get("/API/wyy/api.php", delayed(song_audio));
 }

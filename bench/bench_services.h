@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -50,8 +51,13 @@ public:
     // Each song the resolver starts sending from now on goes at this many bytes a second, as
     // over a line slower than the disk; 0 sends as fast as the loopback takes it.
     void throttle(qint64 bytes_per_second) { rate = bytes_per_second; }
+    // Every reply of the three services from now on leaves this long after its request came, as
+    // from a service far away; a throttled song's line starts then. 0 answers at once.
+    void delay_replies(std::chrono::milliseconds delay) { reply_delay = delay; }
 
 private:
+    // The handler, answering after the delay in force when its request came.
+    httplib::Server::Handler delayed(httplib::Server::Handler handler);
     void serve_playlists();
     void serve_lyrics();
     void serve_covers();
@@ -61,6 +67,7 @@ private:
     std::map<std::string, std::string> covers; // by path
     std::map<std::string, qint64> audio_sizes;
     std::atomic<qint64> rate{0};
+    std::atomic<std::chrono::milliseconds> reply_delay{std::chrono::milliseconds(0)};
     fake_service music;
     fake_service resolver;
     fake_service images;

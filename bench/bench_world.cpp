@@ -23,7 +23,10 @@ bench_world::bench_world(const settings &config_, QString work_folder)
     : config(config_)
     , playlist_songs{QStringLiteral("101"), 1, config.songs, config.song_bytes}
     , small_songs{QStringLiteral("102"), 10'000'001, config.small_songs, config.small_bytes}
-    , service(audio, {playlist_songs, small_songs}, single_songs(config), config.tracks)
+    , big_songs{QStringLiteral("103"), 20'000'001, songs_at_once, config.big_bytes}
+    , far_songs{QStringLiteral("104"), 30'000'001, config.far_songs, config.far_bytes}
+    , service(audio, {playlist_songs, small_songs, big_songs, far_songs}, single_songs(config),
+              config.tracks)
     , app(service.endpoints())
     , work(std::move(work_folder))
     , curl(find_tool("curl"))
@@ -48,7 +51,7 @@ void bench_world::check_songs(const song_set &set, const QString &where) const
     }
 }
 
-double bench_world::curl_run(const song_set &set, const QString &into) const
+double bench_world::curl_run(const song_set &set, const QString &into, curl_way way) const
 {
     // The URLs and files go in a config file, as a thousand of them would not fit a command line.
     const QString config_path = folder(QStringLiteral("curl.config"));
@@ -71,13 +74,17 @@ double bench_world::curl_run(const song_set &set, const QString &into) const
     }
     synced << QStringLiteral(".");
     config_file.close();
-    const QStringList arguments{QStringLiteral("--silent"),
-                                QStringLiteral("--show-error"),
-                                QStringLiteral("--fail"),
-                                QStringLiteral("--cacert"),
-                                QString::fromStdString(test_cert("ca.pem")),
-                                QStringLiteral("--config"),
-                                config_path};
+    QStringList arguments{QStringLiteral("--silent"),
+                          QStringLiteral("--show-error"),
+                          QStringLiteral("--fail"),
+                          QStringLiteral("--cacert"),
+                          QString::fromStdString(test_cert("ca.pem")),
+                          QStringLiteral("--config"),
+                          config_path};
+    // Its meter of parallel transfers shows in spite of --silent.
+    if (way == curl_way::at_once)
+        arguments << QStringLiteral("--parallel") << QStringLiteral("--parallel-max")
+                  << QString::number(songs_at_once) << QStringLiteral("--no-progress-meter");
 
     QElapsedTimer clock;
     clock.start();

@@ -8,6 +8,10 @@
 
 #include <QString>
 
+// How curl fetches a run's files: one after another over one connection to each service, or up
+// to songs_at_once beside one another (--parallel), each on a connection of its own meanwhile.
+enum class curl_way { one_at_a_time, at_once };
+
 // What the figures share: their settings and songs, the fake services, the real window wired to
 // them, curl and sync for the yardsticks, and a work folder on the disk the benchmark started on.
 struct bench_world {
@@ -18,14 +22,16 @@ struct bench_world {
     // Throws unless every song of the set lies whole in the folder, its lyrics beside it.
     void check_songs(const song_set &set, const QString &where) const;
     // curl fetching what a run of the set fetches, every song, its album's cover once and its
-    // lyrics, over one connection to each service, each into a file of its own in the folder;
-    // then each file and the folder synced to disk: the durability the program gives its songs.
-    // The seconds it took.
-    double curl_run(const song_set &set, const QString &into) const;
+    // lyrics, each into a file of its own in the folder; then each file and the folder synced to
+    // disk: the durability the program gives its songs. The seconds it took.
+    double curl_run(const song_set &set, const QString &into,
+                    curl_way way = curl_way::one_at_a_time) const;
 
     settings config;
     song_set playlist_songs; // figure 1's
     song_set small_songs;    // figure 7's
+    song_set big_songs;      // figure 2's, as many as are in transfer at once
+    song_set far_songs;      // figure 9's
     generated_audio audio;
     bench_services service;
     app_under_test app;

@@ -23,9 +23,12 @@ void figure_connections(const throughput_runs &throughput)
     all.insert(all.end(), throughput.throttled.handshakes.begin(),
                throughput.throttled.handshakes.end());
     const long most = *std::max_element(all.begin(), all.end());
-    print_figure(QStringLiteral("figure 3, connections: %1 (goal 1): %2; TLS connections the "
-                                "resolver accepted in each run of figure 1: %3, of figure 1b: %4")
+    // One for each song in transfer at once, kept from song to song.
+    print_figure(QStringLiteral("figure 3, connections: %1 (goal at most %2): %3; TLS "
+                                "connections the resolver accepted in each run of figure 1: %4, "
+                                "of figure 1b: %5")
                      .arg(most)
-                     .arg(verdict(most == 1), each(throughput.direct.handshakes),
+                     .arg(songs_at_once)
+                     .arg(verdict(most <= songs_at_once), each(throughput.direct.handshakes),
                           each(throughput.throttled.handshakes)));
 }

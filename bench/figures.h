@@ -19,4 +19,7 @@ void figure_rerun(bench_world &world, const paired_runs &first);
 void figure_large_playlists(bench_world &world);
 void figure_startup(bench_world &world);
 void figure_per_song(bench_world &world);
+// Figure 8, and 8b with every sync of a song's files slower.
 void figure_liveness(bench_world &world);
+// Figure 9: every reply late and the resolver's connections slow, against curl both ways.
+void figure_far_away(bench_world &world);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -37,7 +38,8 @@ settings parse_settings(const QCoreApplication &application)
     const QCommandLineOption mid_kib =
         number("mid-kib", "size of figure 2's smaller song in KiB", defaults.mid_bytes / kib);
     const QCommandLineOption big_kib =
-        number("big-kib", "size of figure 2's larger song in KiB", defaults.big_bytes / kib);
+        number("big-kib", "size of figure 2's larger song, and of its songs at once, in KiB",
+               defaults.big_bytes / kib);
     const QCommandLineOption tracks =
         number("tracks", "tracks of the large playlist (and twice as many)", defaults.tracks);
     const QCommandLineOption startup_runs =
@@ -51,6 +53,19 @@ settings parse_settings(const QCoreApplication &application)
     const QCommandLineOption rate_kib =
         number("rate-kib", "KiB a second of the throttled resolver (figures 1b and 8)",
                defaults.rate / kib);
+    const QCommandLineOption slow_sync_ms =
+        number("slow-sync-ms", "what each sync waits beyond its own time in figure 8b, in ms",
+               defaults.slow_sync.count());
+    const QCommandLineOption far_songs =
+        number("far-songs", "songs of the playlist of figure 9", defaults.far_songs);
+    const QCommandLineOption far_kib =
+        number("far-kib", "size of each of those songs in KiB", defaults.far_bytes / kib);
+    const QCommandLineOption far_delay_ms =
+        number("far-delay-ms", "how long after its request each reply of figure 9 leaves, in ms",
+               defaults.far_delay.count());
+    const QCommandLineOption far_rate_kib =
+        number("far-rate-kib", "KiB a second of each resolver connection in figure 9",
+               defaults.far_rate / kib);
     parser.process(application);
 
     const auto positive = [&](const QCommandLineOption &option) {
@@ -73,16 +88,23 @@ settings parse_settings(const QCoreApplication &application)
     config.small_bytes = positive(small_kib) * kib;
     config.live_bytes = positive(live_kib) * kib;
     config.rate = positive(rate_kib) * kib;
+    config.slow_sync = std::chrono::milliseconds(positive(slow_sync_ms));
+    config.far_songs = static_cast<int>(positive(far_songs));
+    config.far_bytes = positive(far_kib) * kib;
+    config.far_delay = std::chrono::milliseconds(positive(far_delay_ms));
+    config.far_rate = positive(far_rate_kib) * kib;
     return config;
 }
 
 void check_room(const QString &folder, const settings &config)
 {
-    // Two runs' songs lie on disk at once (the kept run and the next), or one single song.
+    // Two runs' songs lie on disk at once (the kept run and the next), or one run's.
     const qint64 needed =
         std::max({2 * (config.song_bytes + most_added_per_song) * config.songs,
                   2 * (config.small_bytes + most_added_per_song) * config.small_songs,
-                  config.mid_bytes, config.big_bytes, config.live_bytes}) +
+                  (config.big_bytes + most_added_per_song) * songs_at_once,
+                  (config.far_bytes + most_added_per_song) * config.far_songs, config.mid_bytes,
+                  config.live_bytes}) +
         64 * mib;
     const qint64 available = QStorageInfo(folder).bytesAvailable();
     if (available < needed)
@@ -102,6 +124,7 @@ void measure(const settings &config, const QString &work)
     figure_startup(world);
     figure_per_song(world);
     figure_liveness(world);
+    figure_far_away(world);
 }
 
 } // namespace

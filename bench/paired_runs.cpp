@@ -5,11 +5,11 @@
 
 #include <unistd.h>
 
-double paired_runs::ratio() const
+double paired_runs::ratio_to(const std::vector<double> &yardstick) const
 {
     std::vector<double> ratios;
     for (std::size_t pair = 0; pair < program.size(); ++pair)
-        ratios.push_back(program[pair] / curl[pair]);
+        ratios.push_back(program[pair] / yardstick[pair]);
     return median(ratios);
 }
 
@@ -33,36 +33,54 @@ void program_run(bench_world &world, const song_set &set, const QString &root, p
     runs.kept_run = root;
 }
 
-void curl_run(bench_world &world, const song_set &set, const QString &root, paired_runs &runs)
+void curl_run(bench_world &world, const song_set &set, const QString &root, curl_way way,
+              std::vector<double> &times)
 {
     make_folder_at(root);
     ::sync();
-    runs.curl.push_back(world.curl_run(set, root));
+    times.push_back(world.curl_run(set, root, way));
     world.check_songs(set, root);
     remove_folder(root);
 }
 
 } // namespace
 
-paired_runs compare_with_curl(bench_world &world, const song_set &set, const QString &name)
+paired_runs compare_with_curl(bench_world &world, const song_set &set, const QString &name,
+                              bool also_at_once)
 {
     paired_runs runs;
     for (int pair = 0; pair < world.config.runs; ++pair) {
         const QString program_root =
             world.folder(QStringLiteral("%1 program %2").arg(name).arg(pair));
         const QString curl_root = world.folder(QStringLiteral("%1 curl %2").arg(name).arg(pair));
+        const auto one_at_a_time = [&] {
+            curl_run(world, set, curl_root, curl_way::one_at_a_time, runs.curl);
+        };
+        const auto at_once = [&] {
+            if (also_at_once)
+                curl_run(world, set, curl_root, curl_way::at_once, runs.curl_at_once);
+        };
         if (pair % 2 == 0) {
             program_run(world, set, program_root, runs);
-            curl_run(world, set, curl_root, runs);
+            at_once();
+            one_at_a_time();
         } else {
-            curl_run(world, set, curl_root, runs);
+            one_at_a_time();
+            at_once();
             program_run(world, set, program_root, runs);
         }
-        note(QStringLiteral("%1: program %2 s (%3 covers, %4 lyrics), curl + sync %5 s")
-                 .arg(name, fixed(runs.program.back(), 3))
-                 .arg(runs.covers.back())
-                 .arg(runs.lyrics.back())
-                 .arg(fixed(runs.curl.back(), 3)));
+        QString line = QStringLiteral("%1: program %2 s (%3 covers, %4 lyrics, %5 resolver "
+                                      "connections), curl + sync %6 s")
+                           .arg(name, fixed(runs.program.back(), 3))
+                           .arg(runs.covers.back())
+                           .arg(runs.lyrics.back())
+                           .arg(runs.handshakes.back())
+                           .arg(fixed(runs.curl.back(), 3));
+        if (also_at_once)
+            line += QStringLiteral(", %1 at once %2 s")
+                        .arg(songs_at_once)
+                        .arg(fixed(runs.curl_at_once.back(), 3));
+        note(line);
     }
     return runs;
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <malloc.h>
+
 qint64 status_kib(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -23,4 +25,9 @@ void reset_peak_memory()
     QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));
     if (!clear_refs.open(QIODevice::WriteOnly) || clear_refs.write("5") != 1 || !clear_refs.flush())
         throw std::runtime_error("cannot reset the peak resident size");
+}
+
+void release_free_memory()
+{
+    ::malloc_trim(0);
 }

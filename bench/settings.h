@@ -2,8 +2,14 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+
 constexpr qint64 kib = 1024;
 constexpr qint64 mib = 1024 * kib;
+
+// As many songs as the program has in transfer at once, and as many as curl's parallel
+// yardstick fetches at once.
+constexpr int songs_at_once = 4;
 
 // Sizes and counts of one benchmark run. The defaults are those the figures' goals are set for;
 // the smoke run makes them tiny.
@@ -20,4 +26,12 @@ struct settings {
     qint64 live_bytes = 64 * mib;
     // What a throttled connection carries a second: a line slower than the disk.
     qint64 rate = 20 * mib;
+    // What every sync of a song's files waits beyond its own time in figure 8b: a slow device.
+    std::chrono::milliseconds slow_sync{400};
+    // Figure 9's far-away service: every reply waits this long after its request, and each of
+    // the resolver's connections carries at most far_rate a second.
+    int far_songs = 24;
+    qint64 far_bytes = 1 * mib;
+    std::chrono::milliseconds far_delay{150};
+    qint64 far_rate = 1 * mib;
 };
