@@ -136,7 +136,7 @@ private slots:
     }
 
     // A kill at any moment leaves only whole songs: a song in transfer has no name in the folder
-    // while it is written, so nothing of it is left, and the songs named before are whole.
+    // while it is written, so nothing of the four in transfer is left but those named, whole.
     void kill_leaves_only_whole_songs_data()
     {
         QTest::addColumn<bool>("streaming");
@@ -153,11 +153,15 @@ private slots:
         scratch_directory here;
         fake_service music;
         fake_service resolver;
-        music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", three_tracks)));
+        // Four in transfer at once: two small songs, two long ones that are cut by the kill.
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", R"([{"name":"晴天","id":1},{"name":"七里香","id":2},)"
+                                          R"({"name":"稻香","id":3},{"name":"夜曲","id":4}])")));
         resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &request,
                                                       httplib::Response &response) {
             const std::string id = request.get_param_value("id");
-            if (id != "2") {
+            if (id != "2" && id != "4") {
                 response.set_content(audio_for(id), "audio/mpeg");
                 return;
             }
