@@ -4,6 +4,7 @@
 #include "downloading/disk/song_file_names.h"
 #include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/disk/utf8_path.h"
+#include "downloading/run_order.h"
 #include "downloading/service/service_query.h"
 #include "downloading/song_download.h"
 #include "downloading/song_in_hand.h"
@@ -28,9 +29,7 @@ std::string couldmusic::audio_address(const std::string &id) const
 
 void couldmusic::count_failed(const std::string &name, const std::string &reason, std::size_t place)
 {
-    const auto at = std::upper_bound(failure_places.begin(), failure_places.end(), place);
-    failures.insert(failures.begin() + (at - failure_places.begin()), {name, reason});
-    failure_places.insert(at, place);
+    insert_in_run_order(failures, failure_places, place, song_failure{name, reason});
     song_name.set_tip(failure_tip(failures));
 }
 
@@ -46,10 +45,7 @@ void couldmusic::list_song(const std::string &file_name, const song_details &det
 {
     if (!list)
         return;
-    const auto at = std::upper_bound(list_places.begin(), list_places.end(), place);
-    list->songs.insert(list->songs.begin() + (at - list_places.begin()),
-                       listed_song_of(file_name, details));
-    list_places.insert(at, place);
+    insert_in_run_order(list->songs, list_places, place, listed_song_of(file_name, details));
 }
 
 void couldmusic::start_song(std::size_t at, disk_workers &disk,
