@@ -1,4 +1,5 @@
 #include "downloading/song_download.h"
+#include "downloading/text/ascii_lower.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,8 +13,7 @@ bool is_song(const reply_head &head)
     const auto space = [](char c) { return c == ' ' || c == '\t'; };
     type.erase(type.begin(), std::find_if_not(type.begin(), type.end(), space));
     type.erase(std::find_if_not(type.rbegin(), type.rend(), space).base(), type.end());
-    std::transform(type.begin(), type.end(), type.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    type = ascii_lower(type);
     return type != "text/html" && type != "text/plain" && type != "application/json";
 }
 

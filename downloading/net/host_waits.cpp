@@ -1,4 +1,5 @@
 #include "downloading/net/host_waits.h"
+#include "downloading/text/ascii_lower.h"
 
 #include <curl/curl.h>
 
@@ -12,10 +13,8 @@ std::string host_of(const std::string &url)
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
         curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
         return {};
-    std::string text(host);
+    std::string text = ascii_lower(host);
     curl_free(host);
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "downloading/service/typed_id.h"
 
+#include "downloading/text/ascii_lower.h"
 #include "downloading/text/utf8.h"
 
 #include <algorithm>
@@ -52,14 +53,6 @@ bool is_address_char(char c)
 {
     return is_host_char(c) ||
            std::string_view("_~:/?#@!$&*+,;=%").find(c) != std::string_view::npos;
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return out;
 }
 
 // The length of what may be a web address at the start of the text, 0 when none: an optional
@@ -146,7 +139,7 @@ std::optional<typed_id> linked_id(std::string_view address)
         scheme = address.substr(0, mark);
         address.remove_prefix(mark + 3);
     }
-    const std::string scheme_name = lower(scheme);
+    const std::string scheme_name = ascii_lower(scheme);
     if (scheme_name != "https" && scheme_name != "http")
         return std::nullopt;
     const std::size_t authority_end = std::min(address.find_first_of("/?#"), address.size());
@@ -157,7 +150,7 @@ std::optional<typed_id> linked_id(std::string_view address)
             return std::nullopt;
         authority = authority.substr(0, colon);
     }
-    if (!is_service_host(lower(authority)))
+    if (!is_service_host(ascii_lower(authority)))
         return std::nullopt;
 
     const route link = route_of(address.substr(authority_end));
