@@ -4,7 +4,6 @@
 #include "downloading/stderr_line.h"
 #include "downloading/tried_again.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -62,10 +61,8 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             what += " after " + std::to_string(refused + 1) + " tries of GET " + address;
             throw service_refusal(what, std::nullopt);
         }
-        std::chrono::milliseconds wait = endpoints.refusal_waits[refused];
-        if (reply.retry_after >= 0)
-            wait = std::min<std::chrono::milliseconds>(std::chrono::seconds(reply.retry_after),
-                                                       endpoints.max_retry_after);
+        const std::chrono::milliseconds wait =
+            endpoints.wait_asked(reply.retry_after, endpoints.refusal_waits[refused]);
         stderr_line("the music service asks to wait (" + *asked + "); asking again in " +
                     seconds_text(wait));
         wait_for(wait);

@@ -107,13 +107,11 @@ void couldmusic::lyrics_ended(song_in_hand &song)
             }
             // Every lyric request waits, and this one is asked again after the wait.
             const auto place = static_cast<std::size_t>(lyric_refusals - 1);
-            std::chrono::milliseconds wait =
+            const std::chrono::milliseconds wait = endpoints.wait_asked(
+                result.head.retry_after,
                 endpoints.refusal_waits.empty()
                     ? std::chrono::milliseconds(0)
-                    : endpoints.refusal_waits[std::min(place, endpoints.refusal_waits.size() - 1)];
-            if (result.head.retry_after >= 0)
-                wait = std::min<std::chrono::milliseconds>(
-                    std::chrono::seconds(result.head.retry_after), endpoints.max_retry_after);
+                    : endpoints.refusal_waits[std::min(place, endpoints.refusal_waits.size() - 1)]);
             waits.hold(endpoints.music.origin(), std::chrono::steady_clock::now() + wait);
             stderr_line("the music service refused the lyrics of " + song.file_name + " (" +
                         *refused + "); lyrics are asked for again in " +

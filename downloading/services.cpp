@@ -2,6 +2,8 @@
 
 #include "downloading/build_settings.h"
 
+#include <algorithm>
+
 std::string service_endpoint::origin() const
 {
     const bool default_port =
@@ -10,6 +12,14 @@ std::string service_endpoint::origin() const
     if (!default_port)
         text += ':' + std::to_string(port);
     return text;
+}
+
+std::chrono::milliseconds services::wait_asked(std::int64_t retry_after,
+                                               std::chrono::milliseconds otherwise) const
+{
+    if (retry_after < 0)
+        return otherwise;
+    return std::min<std::chrono::milliseconds>(std::chrono::seconds(retry_after), max_retry_after);
 }
 
 services build_services()

@@ -39,6 +39,11 @@ struct services {
         std::chrono::seconds(16)};
     // The longest wait a Retry-After may ask for.
     std::chrono::seconds max_retry_after{60};
+
+    // How long to wait when a service asks to: its Retry-After (seconds, -1 when it said
+    // none), up to max_retry_after, or else our own wait.
+    std::chrono::milliseconds wait_asked(std::int64_t retry_after,
+                                         std::chrono::milliseconds otherwise) const;
 };
 
 services build_services();

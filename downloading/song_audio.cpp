@@ -144,11 +144,9 @@ void couldmusic::audio_ended(song_in_hand &song)
         // A host asking to wait holds every new request to it, this song's next try too.
         if (const std::optional<std::string> asked = status_asking_to_wait(head.status)) {
             const std::chrono::milliseconds wait =
-                head.retry_after >= 0
-                    ? std::min<std::chrono::milliseconds>(std::chrono::seconds(head.retry_after),
-                                                          endpoints.max_retry_after)
-                : endpoints.transient_waits.empty() ? std::chrono::milliseconds(0)
-                                                    : endpoints.transient_waits.back();
+                endpoints.wait_asked(head.retry_after, endpoints.transient_waits.empty()
+                                                           ? std::chrono::milliseconds(0)
+                                                           : endpoints.transient_waits.back());
             waits.hold(url, std::chrono::steady_clock::now() + wait);
         }
         if (is_server_error(head.status) && tries_left) {
