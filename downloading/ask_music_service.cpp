@@ -4,7 +4,6 @@
 #include "downloading/stderr_line.h"
 #include "downloading/tried_again.h"
 
-
 namespace {
 
 std::string seconds_text(std::chrono::milliseconds wait)
