@@ -84,8 +84,7 @@ private:
     // no more lyrics.
     int lyric_refusals = 0;
     bool lyrics_given_up = false;
-    // The songs of the run that are done, and the bar drawn so far, which only grows.
-    std::size_t songs_done = 0;
+    // The bar drawn so far in the run, which only grows.
     double bar_drawn = 0;
     // The run's folders synced by its disk workers, at its end.
     bool folders_synced = false;
@@ -105,8 +104,7 @@ private:
     void complete_playlist(const std::string &playlist_id_text, const song_list_map &carried);
     // Takes the next song of the run in hand, or counts it done at once when it is on disk and
     // has its lyrics, or cannot be saved.
-    void start_song(std::size_t at, disk_workers &disk,
-                    std::deque<std::unique_ptr<song_in_hand>> &in_hand,
+    void start_song(std::size_t at, std::deque<std::unique_ptr<song_in_hand>> &in_hand,
                     const song_ids_on_disk &on_disk, song_file_names &names);
     // Takes each step of the song that its transfers and its disk work allow. A fault of this
     // song alone counts it failed; one that every song would meet stops the run.

@@ -48,8 +48,7 @@ void couldmusic::list_song(const std::string &file_name, const song_details &det
     insert_in_run_order(list->songs, list_places, place, listed_song_of(file_name, details));
 }
 
-void couldmusic::start_song(std::size_t at, disk_workers &disk,
-                            std::deque<std::unique_ptr<song_in_hand>> &in_hand,
+void couldmusic::start_song(std::size_t at, std::deque<std::unique_ptr<song_in_hand>> &in_hand,
                             const song_ids_on_disk &on_disk, song_file_names &names)
 {
     const auto &[key, id] = *(song_list.begin() + static_cast<std::ptrdiff_t>(at));
@@ -83,10 +82,9 @@ void couldmusic::start_song(std::size_t at, disk_workers &disk,
         break;
     }
     if (song->done()) {
-        ++songs_done;
+        ++index;
         return;
     }
-    advance_song(*song, disk);
     in_hand.push_back(std::move(song));
 }
 
@@ -118,7 +116,6 @@ couldmusic::next_look(const std::deque<std::unique_ptr<song_in_hand>> &in_hand) 
 void couldmusic::download()
 {
     index = 0;
-    songs_done = 0;
     bar_drawn = 0;
     transfer_set &transfers = session().transfers();
     std::optional<song_ids_on_disk> on_disk; // filled by a worker, so it outlives them
@@ -138,18 +135,18 @@ void couldmusic::download()
         // Songs start in the run's order, as many at once as the run takes, so that every name
         // is claimed in that order.
         while (in_hand.size() < transfers_at_once && next < song_list.size())
-            start_song(next++, disk, in_hand, *on_disk, names);
+            start_song(next++, in_hand, *on_disk, names);
         for (const auto &song : in_hand)
             advance_song(*song, disk);
         const auto before = in_hand.size();
         std::erase_if(in_hand,
                       [](const std::unique_ptr<song_in_hand> &song) { return song->done(); });
-        songs_done += before - in_hand.size();
+        index += static_cast<int>(before - in_hand.size());
 
         show_progress(in_hand);
         if (window_closed())
-            throw run_ended("window closed, run ended after " + std::to_string(songs_done) +
-                            " of " + std::to_string(song_list.size()) + " songs");
+            throw run_ended("window closed, run ended after " + std::to_string(index) + " of " +
+                            std::to_string(song_list.size()) + " songs");
         if (!in_hand.empty())
             transfers.drive(next_look(in_hand));
     }

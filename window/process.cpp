@@ -24,7 +24,6 @@ void couldmusic::process()
 
 void couldmusic::show_progress(const std::deque<std::unique_ptr<song_in_hand>> &in_hand)
 {
-    index = static_cast<int>(songs_done);
     if (!song_list.empty()) {
         // Each song in transfer adds the share of it that has come, where its length is known.
         double share = 0;
@@ -35,8 +34,7 @@ void couldmusic::show_progress(const std::deque<std::unique_ptr<song_in_hand>> &
             if (length > 0)
                 share += std::min(1.0, static_cast<double>(received) / static_cast<double>(length));
         }
-        const double length = window_layout::total_length *
-                              (static_cast<double>(songs_done) + share) /
+        const double length = window_layout::total_length * (static_cast<double>(index) + share) /
                               static_cast<double>(song_list.size());
         // Only ever growing: a song tried again starts its share afresh.
         bar_drawn = std::max(bar_drawn, length);
