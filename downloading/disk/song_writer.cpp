@@ -32,20 +32,23 @@ song_writer::~song_writer()
     disk.post(own_line, [kept = shared] { kept->download.close(); });
 }
 
-void song_writer::post(std::function<void(state &)> work)
+void song_writer::post(std::function<void(state &)> work, std::int64_t handed_over)
 {
-    disk.post(own_line, [kept = shared, work = std::move(work)] {
+    disk.post(own_line, [kept = shared, work = std::move(work), handed_over] {
         state &s = *kept;
-        if (s.abandoned || s.ended)
-            return;
-        try {
-            work(s);
-        } catch (...) {
-            const std::scoped_lock held(s.lock);
-            s.failure = std::current_exception();
-            s.download.close();
-            s.ended = true;
+        if (!s.abandoned && !s.ended) {
+            try {
+                work(s);
+            } catch (...) {
+                const std::scoped_lock held(s.lock);
+                s.failure = std::current_exception();
+                s.download.close();
+                s.ended = true;
+            }
         }
+        // Counted off also when the file has failed or was given up, so that its transfer,
+        // paused for a full queue, goes on to its end.
+        s.waiting -= handed_over;
     });
 }
 
@@ -53,12 +56,10 @@ void song_writer::append(const char *data, std::size_t size)
 {
     const auto bytes = static_cast<std::int64_t>(size);
     shared->waiting += bytes;
-    post([piece = std::string(data, size)](state &s) {
+    auto take = [piece = std::string(data, size)](state &s) {
         s.download.take(piece.data(), piece.size());
-    });
-    // Counted off also when the file has failed or was given up, so that its transfer, paused
-    // for a full queue, goes on to its end.
-    disk.post(own_line, [kept = shared, bytes] { kept->waiting -= bytes; });
+    };
+    post(std::move(take), bytes);
 }
 
 void song_writer::finish(std::string file_name)

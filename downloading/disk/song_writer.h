@@ -56,8 +56,9 @@ private:
         std::exception_ptr failure;
     };
 
-    // Runs the work in the file's line unless the file was given up or has failed.
-    void post(std::function<void(state &)> work);
+    // Runs the work in the file's line unless the file was given up or has failed, then counts
+    // off the bytes it was handed.
+    void post(std::function<void(state &)> work, std::int64_t handed_over = 0);
 
     disk_workers &disk;
     std::shared_ptr<disk_workers::line> own_line;
