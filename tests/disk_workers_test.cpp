@@ -1,6 +1,6 @@
 #include "downloading/disk/disk_workers.h"
 #include "downloading/disk/song_writer.h"
-#include "downloading/disk/utf8_path.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/scratch_folder.h"
 
 #include <doctest/doctest.h>
@@ -9,32 +9,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::vector<std::string> everything_in(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
-        names.push_back(utf8_of_path(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string read_all(const fs::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
 
 // Waits, with a limit, until the writer is done: a writer that never ends fails the test.
 void wait_until_ended(const song_writer &writer)

@@ -3,6 +3,7 @@
 #include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/utf8_path.h"
 #include "tests/support/doctest_values.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/scratch_folder.h"
 
 #include <doctest/doctest.h>
@@ -30,24 +31,6 @@ constexpr bool unnamed_files = false;
 #else
 constexpr bool unnamed_files = true;
 #endif
-
-// Every entry of a folder, hidden ones too, as UTF-8 names in order.
-std::vector<std::string> everything_in(const fs::path &folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
-        names.push_back(utf8_of_path(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string read_all(const fs::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return "<missing>";
-    return {std::istreambuf_iterator<char>(file), {}};
-}
 
 // Every case runs with a file without a name, where the system has them, and with the named
 // temporary file that file systems without O_TMPFILE get.
