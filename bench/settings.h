@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloading/net/transfer_set.h"
+
 #include <QtGlobal>
 
 #include <chrono>
@@ -7,9 +9,9 @@
 constexpr qint64 kib = 1024;
 constexpr qint64 mib = 1024 * kib;
 
-// As many songs as the program has in transfer at once, and as many as curl's parallel
-// yardstick fetches at once.
-constexpr int songs_at_once = 4;
+// As many songs as the program has in transfer at once, the program's own number, and as many
+// as curl's parallel yardstick fetches at once.
+constexpr int songs_at_once = transfers_at_once;
 
 // Sizes and counts of one benchmark run. The defaults are those the figures' goals are set for;
 // the smoke run makes them tiny.
