@@ -83,6 +83,18 @@ TEST_CASE("a piece held up holds up only its own line")
     CHECK(held_line_went_on);
 }
 
+TEST_CASE("workers end as asked, run after run, whether idle or busy when asked")
+{
+    // A run's end waits for its workers: one that missed the call would hold the window for ever.
+    std::atomic<int> done{0};
+    for (int run = 0; run < 300; ++run) {
+        disk_workers workers(4);
+        if (run % 2 == 0)
+            workers.post(workers.new_line(), [&done] { ++done; });
+    }
+    CHECK(done == 150);
+}
+
 TEST_CASE("a song has its name only once finished, whole")
 {
     const scratch_folder folder;

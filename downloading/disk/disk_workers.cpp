@@ -6,16 +6,30 @@ disk_workers::disk_workers(std::size_t threads_, std::function<void()> woken_)
     : woken(std::move(woken_))
 {
     threads.reserve(threads_);
-    for (std::size_t i = 0; i < threads_; ++i)
-        threads.emplace_back([this](const std::stop_token &stop) { serve(stop); });
+    try {
+        for (std::size_t i = 0; i < threads_; ++i)
+            threads.emplace_back([this] { serve(); });
+    } catch (...) {
+        end();
+        throw;
+    }
 }
 
 disk_workers::~disk_workers()
 {
-    for (std::jthread &thread : threads)
-        thread.request_stop();
-    for (std::jthread &thread : threads)
+    end();
+}
+
+void disk_workers::end()
+{
+    {
+        const std::scoped_lock held(lock);
+        ending = true;
+    }
+    more.notify_all();
+    for (std::thread &thread : threads)
         thread.join();
+    threads.clear();
 }
 
 std::shared_ptr<disk_workers::line> disk_workers::new_line()
@@ -36,13 +50,13 @@ void disk_workers::post(const std::shared_ptr<line> &into, std::function<void()>
     more.notify_one();
 }
 
-void disk_workers::serve(const std::stop_token &stop)
+void disk_workers::serve()
 {
     std::unique_lock held(lock);
     for (;;) {
-        // A stop ends a worker only once no work is left to start; a line still being done is
+        // The end stops a worker only once no work is left to start; a line still being done is
         // put back by its worker, which then does the rest.
-        more.wait(held, stop, [&] { return !ready.empty(); });
+        more.wait(held, [&] { return !ready.empty() || ending; });
         if (ready.empty())
             return;
         const std::shared_ptr<line> doing = std::move(ready.front());

@@ -30,13 +30,19 @@ public:
     void post(const std::shared_ptr<line> &into, std::function<void()> work);
 
 private:
-    void serve(const std::stop_token &stop);
+    void serve();
+    // Lets the workers end once all work handed over is done, and waits for them.
+    void end();
 
     std::function<void()> woken;
     std::mutex lock;
-    std::condition_variable_any more;
+    // A flag under the lock rather than std::stop_token: MinGW-w64's GCC 12 can miss the wake-up
+    // of the semaphore that a stop callback's removal waits on, which left a worker, and so the
+    // end of a run, waiting for ever.
+    std::condition_variable more;
+    bool ending = false;
     std::deque<std::shared_ptr<line>> ready; // lines with work, none of it being done
-    std::vector<std::jthread> threads;       // last, so that they start on a whole object
+    std::vector<std::thread> threads;        // last, so that they start on a whole object
 };
 
 class disk_workers::line {
