@@ -63,6 +63,7 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 [[ -f "$out/certs/ca.pem" ]] || bash tests/make_test_certs.sh "$out/certs"
 
 wine="$(dpkg -L wine64 | grep '/wine/wine64$')" # not on PATH
+wineserver="$(dirname "$wine")/wineserver"
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
 # Made once, quietly: Wine reports its setup on stderr.
 make_prefix() {
@@ -71,13 +72,26 @@ make_prefix() {
 }
 [[ -f "$WINEPREFIX/system.reg" ]] || step "Wine prefix" make_prefix
 
+# limited SECONDS COMMAND...: the command, ended if it lasts longer, so that a program that hangs
+# fails its step instead of holding the whole run; the Wine processes left are ended with it.
+limited() {
+    local seconds="$1" status=0
+    shift
+    timeout -k 10 "$seconds" "$@" || status=$?
+    if ((status == 124 || status == 137)); then
+        echo "ended after $seconds s: $*" >&2
+        "$wineserver" -k 2>/dev/null || true
+    fi
+    return "$status"
+}
+
 # under_wine NAME PROGRAM ARGUMENTS...: the step of a Windows test program, which the Windows
 # program's step must have built.
 under_wine() {
     local name="$1" program="$2"
     shift 2
     if [[ -f "$program" ]]; then
-        step "$name" "$wine" "$program" "$@"
+        step "$name" limited 300 "$wine" "$program" "$@"
     else
         failed+=("$name: not built")
     fi
@@ -88,7 +102,8 @@ under_wine "file calls on the long form" "$tests/win32_file_calls_test.exe"
 under_wine "safe names on a Windows file system" "$tests/windows_names_test.exe" "Z:$names"
 # The engine's unit tests, the Linux suite's doctest programs that need no window.
 for unit in utf8_test utf16_test path_safe_name_test typed_id_test song_file_names_test \
-    song_list_test song_failure_test playlist_track_ids_test song_file_test song_ids_on_disk_test; do
+    song_list_test song_failure_test playlist_track_ids_test song_file_test song_ids_on_disk_test \
+    disk_workers_test; do
     under_wine "$unit" "$tests/unit/$unit.exe"
 done
 # The tags' tests, every one of the Linux suite.
@@ -100,7 +115,7 @@ done
 # a terminal: script(1) provides one. Its cursor moves stand for spaces; the rest is dropped.
 printf -v console_command '%q ' "$wine" "$tests/console_line_test.exe"
 console_test() {
-    script -qec "$console_command" /dev/null </dev/null |
+    limited 120 script -qec "$console_command" /dev/null </dev/null |
         sed -e 's/\x1b\[K\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g'
 }
 if [[ -f "$tests/console_line_test.exe" ]]; then
@@ -130,7 +145,7 @@ with_servers() {
 }
 curl_test() {
     with_servers "$out/loopback_https_servers" "loopback HTTPS servers" \
-        "$wine" "$tests/curl_https_test.exe"
+        limited 120 "$wine" "$tests/curl_https_test.exe"
 }
 if [[ -f "$tests/curl_https_test.exe" ]]; then
     step "libcurl over HTTPS" curl_test
@@ -141,9 +156,9 @@ fi
 # The window needs a display: a virtual one, for this step alone. The Wine session of the steps
 # before had none, and its desktop would serve this program too: the step waits for it to end.
 window_test() {
-    "$(dirname "$wine")/wineserver" -w
+    limited 120 "$wineserver" -w
     with_servers "$out/fake_music_services" "fake music services" \
-        xvfb-run -a -s "-screen 0 1024x768x24" "$wine" "$tests/window_e2e_test.exe"
+        limited 600 xvfb-run -a -s "-screen 0 1024x768x24" "$wine" "$tests/window_e2e_test.exe"
 }
 if [[ -f "$tests/window_e2e_test.exe" ]]; then
     step "the window end to end" window_test

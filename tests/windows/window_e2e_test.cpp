@@ -585,6 +585,34 @@ TEST_CASE("the window's grid follows its size and its DPI")
     }
 }
 
+namespace {
+
+// Each case's name on stderr as it begins: under Wine, stdout reaches its pipe only when the
+// program ends, so a case that hung would leave no word of which one it was.
+class case_names : public doctest::IReporter {
+public:
+    explicit case_names(const doctest::ContextOptions &) {}
+    void report_query(const doctest::QueryData &) override {}
+    void test_run_start() override {}
+    void test_run_end(const doctest::TestRunStats &) override {}
+    void test_case_start(const doctest::TestCaseData &data) override
+    {
+        std::fprintf(stderr, "case: %s\n", data.m_name);
+    }
+    void test_case_reenter(const doctest::TestCaseData &) override {}
+    void test_case_end(const doctest::CurrentTestCaseStats &) override {}
+    void test_case_exception(const doctest::TestCaseException &) override {}
+    void subcase_start(const doctest::SubcaseSignature &) override {}
+    void subcase_end() override {}
+    void log_assert(const doctest::AssertData &) override {}
+    void log_message(const doctest::MessageData &) override {}
+    void test_case_skipped(const doctest::TestCaseData &) override {}
+};
+
+} // namespace
+
+REGISTER_LISTENER("case_names", 1, case_names);
+
 int main(int argc, char **argv)
 {
     std::vector<char *> for_doctest = take_given(argc, argv);
