@@ -70,19 +70,6 @@ std::string shown_list(const std::vector<std::wstring> &texts)
     return list;
 }
 
-// Whether the texts come in this order in the history, others between them allowed.
-bool in_order(const std::vector<std::wstring> &history, const std::vector<std::wstring> &wanted)
-{
-    auto at = history.begin();
-    for (const std::wstring &text : wanted) {
-        at = std::find(at, history.end(), text);
-        if (at == history.end())
-            return false;
-        ++at;
-    }
-    return true;
-}
-
 // The files in a folder, by name, with their bytes.
 std::map<std::wstring, std::string> files_in(const std::wstring &folder)
 {
@@ -177,7 +164,9 @@ TEST_CASE("a playlist is saved whole, counted in the button, its bar drawn to th
                           "#EXTINF:-1,Plain Song\nPlain Song.mp3\n");
 
     CAPTURE(shown_list(window.button_history()));
-    CHECK(in_order(window.button_history(), {L"1/3", L"2/3", L"3/3", start_text}));
+    // Songs end four at once, so two may end between the button's samples: it counts up,
+    // never back, to all of them.
+    CHECK(counted_to(window.button_history(), 3));
     CHECK(window.text(start_button) == start_text);
     CHECK(window.text(song_name_entry) == done_text);
     // The run's own ID is cleared once it is done.
@@ -504,13 +493,16 @@ TEST_CASE("a WM_QUIT that comes during a run ends the program's loop once the ru
     window.click();
     // Taken by the run's pump, the quit must reach the loop around it, its code kept.
     bool posted = false;
-    const int status = window.loop_until([] { return false; },
-                                         [&] {
-                                             if (!posted && window.text(start_button) == L"1/3") {
-                                                 ::PostQuitMessage(7);
-                                                 posted = true;
-                                             }
-                                         });
+    const int status =
+        window.loop_until([] { return false; },
+                          [&] {
+                              const std::wstring label = window.text(start_button);
+                              // Songs still to come, whichever are done.
+                              if (!posted && label.ends_with(L"/3") && label != L"3/3") {
+                                  ::PostQuitMessage(7);
+                                  posted = true;
+                              }
+                          });
 
     REQUIRE(posted);
     CHECK(status == 7);
