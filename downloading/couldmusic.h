@@ -102,10 +102,13 @@ private:
     boost::json::value ask_music_service(const std::string &query);
     // The tracks of a playlist beyond those its first reply carried, in the playlist's order.
     void complete_playlist(const std::string &playlist_id_text, const song_list_map &carried);
-    // Takes the next song of the run in hand, or counts it done at once when it is on disk and
-    // has its lyrics, or cannot be saved.
+    // Takes the next song of the run in hand under the name it claims, and has a disk worker
+    // look at what that name holds.
     void start_song(std::size_t at, std::deque<std::unique_ptr<song_in_hand>> &in_hand,
-                    const song_ids_on_disk &on_disk, song_file_names &names);
+                    const song_ids_on_disk &on_disk, song_file_names &names, disk_workers &disk);
+    // Once looked at: a song on disk is kept and only its missing lyrics asked for, one with
+    // something else in its way fails, and a new one is fetched.
+    void song_looked_at(song_in_hand &song);
     // Takes each step of the song that its transfers and its disk work allow. A fault of this
     // song alone counts it failed; one that every song would meet stops the run.
     void advance_song(song_in_hand &song, disk_workers &disk);

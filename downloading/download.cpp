@@ -3,6 +3,7 @@
 #include "downloading/disk/entry_kind.h"
 #include "downloading/disk/song_file_names.h"
 #include "downloading/disk/song_ids_on_disk.h"
+#include "downloading/disk/song_on_disk.h"
 #include "downloading/disk/utf8_path.h"
 #include "downloading/run_order.h"
 #include "downloading/service/service_query.h"
@@ -49,7 +50,8 @@ void couldmusic::list_song(const std::string &file_name, const song_details &det
 }
 
 void couldmusic::start_song(std::size_t at, std::deque<std::unique_ptr<song_in_hand>> &in_hand,
-                            const song_ids_on_disk &on_disk, song_file_names &names)
+                            const song_ids_on_disk &on_disk, song_file_names &names,
+                            disk_workers &disk)
 {
     const auto &[key, id] = *(song_list.begin() + static_cast<std::ptrdiff_t>(at));
     const song_details &details = song_list.details_at(at);
@@ -57,39 +59,61 @@ void couldmusic::start_song(std::size_t at, std::deque<std::unique_ptr<song_in_h
     // in the run's order, or finds a file without an id under it, which counts as the song.
     const std::string *found = on_disk.file_of(id);
     const std::string file_name = found ? *found : names.claim(key);
-    const std::filesystem::path path = save_path / path_of_utf8(file_name);
 
     auto song = std::make_unique<song_in_hand>(session().transfers(), at, id, file_name, details);
-    switch (found ? entry_kind::file : entry_at(path)) {
+    // What the name holds is asked of a worker, so that even a lookup on a slow share keeps
+    // the window waiting for nothing.
+    const auto looked = std::make_shared<song_in_hand::look>();
+    disk.post(disk.new_line(),
+              [looked, known = found != nullptr, path = save_path / path_of_utf8(file_name),
+               lyrics = save_path / path_of_utf8(lyric_file_name(file_name))] {
+                  try {
+                      looked->found = look_at_song(path, lyrics, known);
+                  } catch (...) {
+                      looked->failure = std::current_exception();
+                  }
+                  looked->done = true;
+              });
+    song->looked = looked;
+    in_hand.push_back(std::move(song));
+}
+
+void couldmusic::song_looked_at(song_in_hand &song)
+{
+    if (song.looked->failure)
+        std::rethrow_exception(song.looked->failure);
+    const song_on_disk &found = song.looked->found;
+    switch (found.song) {
     case entry_kind::file:
         // Kept as it is, and not fetched: a second run of a playlist costs no transfer but the
         // lyrics an earlier run could not have.
-        list_song(file_name, details, at);
-        song->audio = song_in_hand::audio_step::over;
-        song->saved = true;
-        if (!lyrics_given_up &&
-            entry_at(save_path / path_of_utf8(lyric_file_name(file_name))) == entry_kind::none)
-            song->lyric = song_in_hand::lyric_step::ready;
+        list_song(song.file_name, song.details, song.at);
+        song.audio = song_in_hand::audio_step::over;
+        song.saved = true;
+        if (!found.has_lyrics)
+            song.lyric = song_in_hand::lyric_step::ready;
         break;
     case entry_kind::in_the_way:
-        fail_song(file_name, "已有同名的文件夹或链接",
-                  "something that is not a file is in the way at " + utf8_of_path(path), at);
-        song->audio = song_in_hand::audio_step::over;
+        fail_song(song.file_name, "已有同名的文件夹或链接",
+                  "something that is not a file is in the way at " +
+                      utf8_of_path(save_path / path_of_utf8(song.file_name)),
+                  song.at);
+        song.audio = song_in_hand::audio_step::over;
         break;
     case entry_kind::none:
-        if (!lyrics_given_up)
-            song->lyric = song_in_hand::lyric_step::ready;
+        song.audio = song_in_hand::audio_step::cover;
+        song.lyric = song_in_hand::lyric_step::ready;
         break;
     }
-    if (song->done()) {
-        ++index;
-        return;
-    }
-    in_hand.push_back(std::move(song));
 }
 
 void couldmusic::advance_song(song_in_hand &song, disk_workers &disk)
 {
+    if (song.audio == song_in_hand::audio_step::looking) {
+        if (!song.looked->done)
+            return;
+        song_looked_at(song);
+    }
     advance_audio(song, disk);
     advance_lyrics(song, disk);
 }
@@ -135,7 +159,7 @@ void couldmusic::download()
         // Songs start in the run's order, as many at once as the run takes, so that every name
         // is claimed in that order.
         while (in_hand.size() < transfers_at_once && next < song_list.size())
-            start_song(next++, in_hand, *on_disk, names);
+            start_song(next++, in_hand, *on_disk, names, disk);
         for (const auto &song : in_hand)
             advance_song(*song, disk);
         const auto before = in_hand.size();

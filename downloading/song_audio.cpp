@@ -52,6 +52,8 @@ void couldmusic::advance_audio(song_in_hand &song, disk_workers &disk)
     using step = song_in_hand::audio_step;
     const auto now = std::chrono::steady_clock::now();
     switch (song.audio) {
+    case step::looking:
+        return;
     case step::cover:
         // Its first byte goes to disk behind the tag, which holds the cover.
         if (std::optional<std::string> tag = song_tag(song.id, song.details)) {

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "downloading/disk/song_on_disk.h"
 #include "downloading/disk/song_writer.h"
 #include "downloading/net/http_client.h"
 #include "downloading/net/transfer_set.h"
 #include "downloading/song_download.h"
 #include "downloading/tags/song_tags.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,11 +77,12 @@ struct cover_in_hand {
 // the run's loop takes as their transfers and their disk work end.
 struct song_in_hand {
     enum class audio_step {
-        cover,  // waiting for the album's cover, which goes into its tag
-        ready,  // to be asked for, once its host has no wait and its retry is due
-        asking, // in transfer
-        naming, // all in, being synced and named by the disk workers
-        over,   // saved, kept or failed
+        looking, // at what its name holds on disk, by the disk workers
+        cover,   // waiting for the album's cover, which goes into its tag
+        ready,   // to be asked for, once its host has no wait and its retry is due
+        asking,  // in transfer
+        naming,  // all in, being synced and named by the disk workers
+        over,    // saved, kept or failed
     };
     enum class lyric_step {
         ready,   // to be asked for, once the music service has no wait
@@ -116,7 +120,15 @@ struct song_in_hand {
     std::string file_name;
     const song_details &details;
 
-    audio_step audio = audio_step::cover;
+    // What a disk worker found at its name; read once done.
+    struct look {
+        std::atomic<bool> done{false};
+        song_on_disk found;         // written before done
+        std::exception_ptr failure; // likewise
+    };
+    std::shared_ptr<look> looked;
+
+    audio_step audio = audio_step::looking;
     std::string tag;
     std::size_t tries = 0;
     std::chrono::steady_clock::time_point retry_at{};

@@ -1,4 +1,5 @@
 #include "downloading/disk/song_file.h"
+#include "downloading/disk/song_on_disk.h"
 #include "support/app_under_test.h"
 #include "support/at_next_pump.h"
 #include "support/disk.h"
@@ -7,6 +8,7 @@
 #include "support/test_world.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -77,28 +81,32 @@ private:
     int groups = 0;
 };
 
-// While set, the sync of the named file waits until the test lets it through; a test that never
-// does is let through after the limit, and fails rather than hangs.
-class held_sync {
+// While set, one kind of file work (a sync, a look at what a name holds) on the named file waits
+// until the test lets it through; a test that never does is let through after the limit, and
+// fails rather than hangs. The threads that did that kind of work, on any file, are kept.
+class held_file_work {
 public:
-    explicit held_sync(QString file_name)
-        : file_name(std::move(file_name))
+    using observer = std::function<void(const std::filesystem::path &)>;
+    held_file_work(void (*observe)(observer), QString file_name)
+        : observe(observe)
+        , file_name(std::move(file_name))
     {
-        observe_syncs([this](const std::filesystem::path &named) {
-            if (QString::fromStdString(named.filename().string()) != this->file_name)
-                return;
+        observe([this](const std::filesystem::path &path) {
             std::unique_lock held(lock);
+            threads.push_back(std::this_thread::get_id());
+            if (QString::fromStdString(path.filename().string()) != this->file_name)
+                return;
             waiting = true;
             released.wait_for(held, 20s, [&] { return let_through; });
         });
     }
-    ~held_sync()
+    ~held_file_work()
     {
         release();
-        observe_syncs({});
+        observe({});
     }
-    held_sync(const held_sync &) = delete;
-    held_sync &operator=(const held_sync &) = delete;
+    held_file_work(const held_file_work &) = delete;
+    held_file_work &operator=(const held_file_work &) = delete;
 
     bool is_waiting()
     {
@@ -113,13 +121,20 @@ public:
         }
         released.notify_all();
     }
+    std::vector<std::thread::id> threads_seen()
+    {
+        const std::scoped_lock held(lock);
+        return threads;
+    }
 
 private:
+    void (*const observe)(observer);
     const QString file_name;
     std::mutex lock;
     std::condition_variable released;
     bool waiting = false;
     bool let_through = false;
+    std::vector<std::thread::id> threads;
 };
 
 } // namespace
@@ -169,7 +184,7 @@ private slots:
                            answer(playlist_reply("小明", numbered_tracks(4))));
         serve_audio(resolver);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        held_sync sync(u"song 1.mp3"_qs);
+        held_file_work sync(observe_syncs, u"song 1.mp3"_qs);
 
         bool posted_delivered = false;
         at_next_pump posted([&] { posted_delivered = true; });
@@ -203,6 +218,51 @@ private slots:
             QVERIFY2(while_held.contains(name), qPrintable(name));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(song_audio(folder + u"/song 1.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
+    }
+
+    // What each name holds is looked at by the disk workers, never on the window's thread: while
+    // the look at the first song's is held, the window handles its events and the songs after it
+    // are saved, kept or failed, each counted.
+    void window_thread_never_looks_at_the_disk()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", numbered_tracks(4))));
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        // Song 2 saved before files carried an id, song 4's name taken by a folder.
+        QVERIFY(QDir().mkpath(folder + u"/song 4.mp3"_qs));
+        QVERIFY(write_file(folder + u"/song 2.mp3"_qs, QByteArray::fromStdString(audio_for("2"))));
+        held_file_work look(observe_looks, u"song 1.mp3"_qs);
+
+        bool posted_delivered = false;
+        at_next_pump posted([&] { posted_delivered = true; });
+        enum class stage { before, others_done, checked } now = stage::before;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (now == stage::before && look.is_waiting() &&
+                world.app.button()->text() == u"3/4"_qs) {
+                posted.post();
+                now = stage::others_done;
+            } else if (now == stage::others_done && posted_delivered) {
+                now = stage::checked;
+                look.release();
+            }
+        });
+        watcher.start(0);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        watcher.stop();
+
+        QCOMPARE(now, stage::checked);
+        QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "3"}));
+        QCOMPARE(song_audio(folder + u"/song 1.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
+        const std::vector<std::thread::id> threads = look.threads_seen();
+        QCOMPARE(threads.size(), std::size_t{4});
+        for (const std::thread::id thread : threads)
+            QVERIFY(thread != std::this_thread::get_id());
     }
 
     // The first song is held back until the three beside it have ended, one of them failed:
