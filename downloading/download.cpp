@@ -5,6 +5,7 @@
 #include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/disk/song_on_disk.h"
 #include "downloading/disk/utf8_path.h"
+#include "downloading/disk/worker_outcome.h"
 #include "downloading/run_order.h"
 #include "downloading/service/service_query.h"
 #include "downloading/song_download.h"
@@ -13,8 +14,6 @@
 #include "downloading/tags/lyric_file_name.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,26 +62,17 @@ void couldmusic::start_song(std::size_t at, std::deque<std::unique_ptr<song_in_h
     auto song = std::make_unique<song_in_hand>(session().transfers(), at, id, file_name, details);
     // What the name holds is asked of a worker, so that even a lookup on a slow share keeps
     // the window waiting for nothing.
-    const auto looked = std::make_shared<song_in_hand::look>();
-    disk.post(disk.new_line(),
-              [looked, known = found != nullptr, path = save_path / path_of_utf8(file_name),
+    song->looked = post_for_outcome(
+        disk, [known = found != nullptr, path = save_path / path_of_utf8(file_name),
                lyrics = save_path / path_of_utf8(lyric_file_name(file_name))] {
-                  try {
-                      looked->found = look_at_song(path, lyrics, known);
-                  } catch (...) {
-                      looked->failure = std::current_exception();
-                  }
-                  looked->done = true;
-              });
-    song->looked = looked;
+            return look_at_song(path, lyrics, known);
+        });
     in_hand.push_back(std::move(song));
 }
 
 void couldmusic::song_looked_at(song_in_hand &song)
 {
-    if (song.looked->failure)
-        std::rethrow_exception(song.looked->failure);
-    const song_on_disk &found = song.looked->found;
+    const song_on_disk &found = song.looked->get();
     switch (found.song) {
     case entry_kind::file:
         // Kept as it is, and not fetched: a second run of a playlist costs no transfer but the
@@ -190,25 +180,12 @@ void couldmusic::download()
 
 void couldmusic::on_a_disk_worker(disk_workers &disk, const std::function<void()> &work)
 {
-    struct outcome {
-        std::atomic<bool> done{false};
-        std::exception_ptr failure; // written before done
-    };
-    const auto ended = std::make_shared<outcome>();
-    disk.post(disk.new_line(), [ended, work] {
-        try {
-            work();
-        } catch (...) {
-            ended->failure = std::current_exception();
-        }
-        ended->done = true;
-    });
+    const auto ended = post_for_outcome(disk, work);
     while (!ended->done) {
         keep_window_alive();
         session().transfers().drive(std::chrono::milliseconds(40));
     }
-    if (ended->failure)
-        std::rethrow_exception(ended->failure);
+    ended->get();
 }
 
 void couldmusic::save_run_list()

@@ -2,16 +2,15 @@
 
 #include "downloading/disk/song_on_disk.h"
 #include "downloading/disk/song_writer.h"
+#include "downloading/disk/worker_outcome.h"
 #include "downloading/net/http_client.h"
 #include "downloading/net/transfer_set.h"
 #include "downloading/song_download.h"
 #include "downloading/tags/song_tags.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,13 +119,8 @@ struct song_in_hand {
     std::string file_name;
     const song_details &details;
 
-    // What a disk worker found at its name; read once done.
-    struct look {
-        std::atomic<bool> done{false};
-        song_on_disk found;         // written before done
-        std::exception_ptr failure; // likewise
-    };
-    std::shared_ptr<look> looked;
+    // What a disk worker found at its name.
+    std::shared_ptr<worker_outcome<song_on_disk>> looked;
 
     audio_step audio = audio_step::looking;
     std::string tag;
