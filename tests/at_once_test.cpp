@@ -137,6 +137,48 @@ private:
     std::vector<std::thread::id> threads;
 };
 
+// Watches a run while one file's work is held: once ready() holds with the work waiting, posts
+// an event to the window's thread and does meanwhile(); once the window has delivered it, a sign
+// that its thread waits for no disk, lets the work through.
+class window_answers_while_held {
+public:
+    window_answers_while_held(held_file_work &held, std::function<bool()> ready,
+                              std::function<void()> meanwhile = {})
+        : held(held)
+        , ready(std::move(ready))
+        , meanwhile(std::move(meanwhile))
+    {
+        QObject::connect(&watcher, &QTimer::timeout, [this] { look(); });
+        watcher.start(0);
+    }
+
+    bool delivered() const { return was_delivered; }
+    // Come to the end: the event delivered while the work was held, then the work let through.
+    bool checked() const { return now == stage::checked; }
+
+private:
+    void look()
+    {
+        if (now == stage::before && held.is_waiting() && ready()) {
+            posted.post();
+            if (meanwhile)
+                meanwhile();
+            now = stage::posted;
+        } else if (now == stage::posted && was_delivered) {
+            now = stage::checked;
+            held.release();
+        }
+    }
+
+    held_file_work &held;
+    const std::function<bool()> ready;
+    const std::function<void()> meanwhile;
+    bool was_delivered = false;
+    at_next_pump posted{[this] { was_delivered = true; }};
+    enum class stage { before, posted, checked } now = stage::before;
+    QTimer watcher;
+};
+
 } // namespace
 
 class at_once_test : public QObject {
@@ -186,32 +228,22 @@ private slots:
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         held_file_work sync(observe_syncs, u"song 1.mp3"_qs);
 
-        bool posted_delivered = false;
-        at_next_pump posted([&] { posted_delivered = true; });
         QSignalSpy clicks(app.button(), &QPushButton::clicked);
-        enum class stage { before, others_saved, checked } now = stage::before;
         QStringList while_held;
-        QTimer watcher;
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
-            const QStringList now_there = listing(folder);
-            if (now == stage::before && sync.is_waiting() && now_there.contains(u"song 2.mp3"_qs) &&
-                now_there.contains(u"song 3.mp3"_qs) && now_there.contains(u"song 4.mp3"_qs)) {
-                while_held = now_there;
-                posted.post();
-                QTest::mouseClick(world.app.button(), Qt::LeftButton);
-                now = stage::others_saved;
-            } else if (now == stage::others_saved && posted_delivered) {
-                now = stage::checked;
-                sync.release();
-            }
-        });
-        watcher.start(0);
+        const window_answers_while_held watch(
+            sync,
+            [&] {
+                while_held = listing(folder);
+                return while_held.contains(u"song 2.mp3"_qs) &&
+                       while_held.contains(u"song 3.mp3"_qs) &&
+                       while_held.contains(u"song 4.mp3"_qs);
+            },
+            [&] { QTest::mouseClick(world.app.button(), Qt::LeftButton); });
 
         app.start_with(app.playlist_entry(), u"77"_qs);
-        watcher.stop();
 
-        QCOMPARE(now, stage::checked);
-        QVERIFY(posted_delivered);
+        QVERIFY(watch.checked());
+        QVERIFY(watch.delivered());
         QCOMPARE(clicks.count(), 1); // the run began by Return
         QVERIFY(!while_held.contains(u"song 1.mp3"_qs));
         for (const QString &name : {u"song 2.mp3"_qs, u"song 3.mp3"_qs, u"song 4.mp3"_qs})
@@ -236,26 +268,12 @@ private slots:
         QVERIFY(write_file(folder + u"/song 2.mp3"_qs, QByteArray::fromStdString(audio_for("2"))));
         held_file_work look(observe_looks, u"song 1.mp3"_qs);
 
-        bool posted_delivered = false;
-        at_next_pump posted([&] { posted_delivered = true; });
-        enum class stage { before, others_done, checked } now = stage::before;
-        QTimer watcher;
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
-            if (now == stage::before && look.is_waiting() &&
-                world.app.button()->text() == u"3/4"_qs) {
-                posted.post();
-                now = stage::others_done;
-            } else if (now == stage::others_done && posted_delivered) {
-                now = stage::checked;
-                look.release();
-            }
-        });
-        watcher.start(0);
+        const window_answers_while_held watch(
+            look, [&] { return world.app.button()->text() == u"3/4"_qs; });
 
         app.start_with(app.playlist_entry(), u"77"_qs);
-        watcher.stop();
 
-        QCOMPARE(now, stage::checked);
+        QVERIFY(watch.checked());
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
         QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "3"}));
         QCOMPARE(song_audio(folder + u"/song 1.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
