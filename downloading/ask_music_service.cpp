@@ -1,8 +1,8 @@
 #include "downloading/couldmusic.h"
 #include "downloading/failures.h"
+#include "downloading/net/tried_again.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/stderr_line.h"
-#include "downloading/tried_again.h"
 
 namespace {
 

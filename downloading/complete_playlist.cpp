@@ -1,4 +1,5 @@
 #include "downloading/couldmusic.h"
+#include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/service/playlist_track_ids.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/service/service_query.h"
@@ -41,7 +42,7 @@ void couldmusic::complete_playlist(const std::string &playlist_id_text,
             // A track listed twice is stored once: moving its entry out costs the second nothing.
             song_list.store(std::move(song->second.name), id, std::move(song->second.details));
         else if (nameless.insert(id).second)
-            count_failed("歌曲 " + id, "音乐服务没有给出歌名");
+            current_run().count_failed("歌曲 " + id, "音乐服务没有给出歌名");
     }
     // One line for them all: a playlist may lack the names of thousands.
     if (!nameless.empty()) {

@@ -1,6 +1,6 @@
 #include "downloading/couldmusic.h"
 #include "downloading/invalid_id_message.h"
-#include "downloading/song_in_hand.h"
+#include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/stderr_line.h"
 
 #include <algorithm>
@@ -29,12 +29,19 @@ couldmusic::couldmusic(main_window *tk_root, services endpoints_)
 
 couldmusic::~couldmusic() = default;
 
+run_in_hand &couldmusic::current_run()
+{
+    if (!this_run)
+        this_run = std::make_unique<run_in_hand>(
+            endpoints, headers,
+            run_window{[this] { keep_window_alive(); }, [this] { root->handle_pending_events(); },
+                       song_name});
+    return *this_run;
+}
+
 http_client &couldmusic::session()
 {
-    if (!client)
-        client.emplace(headers, endpoints.ca_file, endpoints.connect_timeout,
-                       endpoints.stall_timeout, endpoints.max_lookup_size);
-    return *client;
+    return current_run().session();
 }
 
 bool couldmusic::window_closed() const

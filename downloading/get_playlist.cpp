@@ -3,6 +3,7 @@
 #include "downloading/disk/path_safe_name.h"
 #include "downloading/disk/song_file.h"
 #include "downloading/disk/utf8_path.h"
+#include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/service/playlist_track_ids.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/service/service_query.h"
@@ -18,7 +19,8 @@ void couldmusic::get_playlist(const std::string &playlist_id_text)
             throw reply_field_error("the music service knows no such playlist (code 404)");
         const std::string nickname = read_nickname(document);
         song_name.set(nickname + " 的歌单");
-        list = run_list{read_playlist_name(document), "playlist=" + playlist_id_text, {}};
+        current_run().list =
+            run_list{read_playlist_name(document), "playlist=" + playlist_id_text, {}};
         save_path /= path_of_utf8(path_safe_name(nickname));
         if (!is_folder(save_path))
             make_folder(save_path);

@@ -3,8 +3,8 @@
 #include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/song_file.h"
 #include "downloading/invalid_id_message.h"
+#include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/service/typed_id.h"
-#include "downloading/song_in_hand.h"
 #include "downloading/stderr_line.h"
 #include "downloading/stop_message.h"
 
@@ -40,36 +40,11 @@ void couldmusic::run_once()
 
     running = true;
     window_shown = root->is_shown();
-    failures.clear();
-    failure_places.clear();
-    covers.clear();
-    cover_hosts_given_up.clear();
-    waits = {};
-    lyric_refusals = 0;
-    lyrics_given_up = false;
-    list.reset();
-    list_places.clear();
-    folders_synced = false;
     song_name.set_tip({});
+    bool completed = false;
     try {
-        switch (typed->kind) {
-        case id_kind::playlist:
-            get_playlist(typed->id);
-            break;
-        case id_kind::song:
-            get_song_info(typed->id);
-            break;
-        case id_kind::album:
-            get_album(typed->id);
-            break;
-        case id_kind::artist:
-            get_artist(typed->id);
-            break;
-        }
-        if (!is_folder(save_path))
-            make_folder(save_path);
-        remove_leftover_temporaries(save_path);
-        download();
+        look_up_and_download(*typed);
+        completed = true;
     } catch (const run_ended &ended) {
         stderr_line(ended.what());
     } catch (const std::exception &failure) {
@@ -79,13 +54,38 @@ void couldmusic::run_once()
         stderr_line("run stopped: unknown failure");
         song_name.set("下载中断：未知错误");
     }
-    client.reset();
     // A run that ended early: the names it gave, and the creator's folder in the base folder.
-    if (!folders_synced) {
-        sync_folder(save_path);
-        if (save_path != base_save_folder())
-            sync_folder(base_save_folder());
-    }
+    if (!completed)
+        sync_run_folders(save_path);
     reset();
     running = false;
+}
+
+void couldmusic::look_up_and_download(const typed_id &typed)
+{
+    switch (typed.kind) {
+    case id_kind::playlist:
+        get_playlist(typed.id);
+        break;
+    case id_kind::song:
+        get_song_info(typed.id);
+        break;
+    case id_kind::album:
+        get_album(typed.id);
+        break;
+    case id_kind::artist:
+        get_artist(typed.id);
+        break;
+    }
+    if (!is_folder(save_path))
+        make_folder(save_path);
+    remove_leftover_temporaries(save_path);
+    download();
+}
+
+void sync_run_folders(const std::filesystem::path &folder)
+{
+    sync_folder(folder);
+    if (folder != base_save_folder())
+        sync_folder(base_save_folder());
 }

@@ -1,4 +1,4 @@
-#include "downloading/song_failure.h"
+#include "downloading/run_in_hand/song_failure.h"
 
 #include <doctest/doctest.h>
 

@@ -1,5 +1,6 @@
 #include "downloading/couldmusic.h"
-#include "downloading/song_in_hand.h"
+#include "downloading/run_in_hand/run_in_hand.h"
+#include "downloading/run_in_hand/song_in_hand.h"
 #include "window/layout.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 void couldmusic::process()
 {
     if (!song_list.empty()) {
+        double &bar_drawn = current_run().bar_drawn;
+        const std::vector<song_failure> &failures = current_run().failed();
         const auto n = static_cast<double>(song_list.size());
         const double length =
             std::max(bar_drawn, window_layout::total_length * static_cast<double>(index) / n);
@@ -22,9 +25,11 @@ void couldmusic::process()
     root->handle_pending_events();
 }
 
-void couldmusic::show_progress(const std::deque<std::unique_ptr<song_in_hand>> &in_hand)
+void couldmusic::show_progress()
 {
     if (!song_list.empty()) {
+        const auto &in_hand = current_run().songs_in_hand();
+        double &bar_drawn = current_run().bar_drawn;
         // Each song in transfer adds the share of it that has come, where its length is known.
         double share = 0;
         for (const auto &song : in_hand) {

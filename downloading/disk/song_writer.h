@@ -1,7 +1,7 @@
 #pragma once
 
 #include "downloading/disk/disk_workers.h"
-#include "downloading/song_download.h"
+#include "downloading/disk/song_download.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "downloading/song_failure.h"
+#include "downloading/run_in_hand/song_failure.h"
 
 std::string failure_tip(const std::vector<song_failure> &failures, std::size_t max_listed)
 {

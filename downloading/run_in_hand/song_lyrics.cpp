@@ -1,7 +1,7 @@
-#include "downloading/couldmusic.h"
+#include "downloading/run_in_hand/run_in_hand.h"
+#include "downloading/run_in_hand/song_in_hand.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/service/service_query.h"
-#include "downloading/song_in_hand.h"
 #include "downloading/stderr_line.h"
 #include "downloading/tags/lyric_file_name.h"
 #include "downloading/tags/lyrics_reply.h"
@@ -19,7 +19,7 @@ constexpr int lyric_refusals_that_end_lyrics = 3;
 
 } // namespace
 
-void couldmusic::advance_lyrics(song_in_hand &song, disk_workers &disk)
+void run_in_hand::advance_lyrics(song_in_hand &song)
 {
     using step = song_in_hand::lyric_step;
     // Lyrics go only beside a song that has its name.
@@ -38,8 +38,8 @@ void couldmusic::advance_lyrics(song_in_hand &song, disk_workers &disk)
         if (waits.holds(url, std::chrono::steady_clock::now()))
             return;
         song.lyrics.clear();
-        song.lyrics.transfer = session().transfers().start(
-            {url, redirects::https_only, session().reply_limit(), {}}, song.lyrics.sink,
+        song.lyrics.transfer = client.transfers().start(
+            {url, redirects::https_only, client.reply_limit(), {}}, song.lyrics.sink,
             [&song](const transfer_result &result) { song.lyrics.result = result; });
         song.lyric = step::asking;
         return;
@@ -54,8 +54,8 @@ void couldmusic::advance_lyrics(song_in_hand &song, disk_workers &disk)
     case step::held:
         if (song.audio != song_in_hand::audio_step::over)
             return;
-        song.lyric_file = std::make_unique<song_writer>(
-            disk, save_path, std::move(song.lyric_bytes), lyric_file_name(song.file_name));
+        song.lyric_file = std::make_unique<song_writer>(disk, folder, std::move(song.lyric_bytes),
+                                                        lyric_file_name(song.file_name));
         song.lyric = step::writing;
         return;
     case step::writing:
@@ -76,7 +76,7 @@ void couldmusic::advance_lyrics(song_in_hand &song, disk_workers &disk)
     }
 }
 
-void couldmusic::lyrics_ended(song_in_hand &song)
+void run_in_hand::lyrics_ended(song_in_hand &song)
 {
     using step = song_in_hand::lyric_step;
     const transfer_result result = *song.lyrics.result;

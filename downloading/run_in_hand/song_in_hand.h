@@ -1,11 +1,12 @@
 #pragma once
 
+#include "downloading/disk/song_download.h"
 #include "downloading/disk/song_on_disk.h"
 #include "downloading/disk/song_writer.h"
 #include "downloading/disk/worker_outcome.h"
 #include "downloading/net/http_client.h"
 #include "downloading/net/transfer_set.h"
-#include "downloading/song_download.h"
+#include "downloading/service/song_answer.h"
 #include "downloading/tags/song_tags.h"
 
 #include <chrono>

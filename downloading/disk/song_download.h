@@ -1,16 +1,12 @@
 #pragma once
 
 #include "downloading/disk/song_file.h"
-#include "downloading/net/http_client.h"
 #include "downloading/tags/service_tag_filter.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-// Whether an answer to an audio request is a song, from its head alone: what a resolver sends
-// for a song it cannot serve must never be saved, since an existing file is never replaced.
-bool is_song(const reply_head &head);
 
 // The body of one audio answer that is a song, on its way into the song's folder after the
 // song's own tag and less the service's tags. Its file work is the disk workers'.

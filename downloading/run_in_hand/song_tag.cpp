@@ -1,12 +1,12 @@
-#include "downloading/couldmusic.h"
 #include "downloading/net/host_waits.h"
-#include "downloading/song_in_hand.h"
+#include "downloading/run_in_hand/run_in_hand.h"
+#include "downloading/run_in_hand/song_in_hand.h"
 #include "downloading/stderr_line.h"
 #include "downloading/tags/cover_image.h"
 #include "downloading/tags/id3v2_tag.h"
 #include "downloading/tags/song_id_frame.h"
 
-const cover_in_hand &couldmusic::cover_at(const std::string &address)
+const cover_in_hand &run_in_hand::cover_at(const std::string &address)
 {
     std::unique_ptr<cover_in_hand> &known = covers[address];
     if (!known) {
@@ -17,7 +17,7 @@ const cover_in_hand &couldmusic::cover_at(const std::string &address)
             cover.ready = true;
             return cover;
         }
-        cover.reply.transfer = session().transfers().start(
+        cover.reply.transfer = client.transfers().start(
             {address, redirects::https_only, static_cast<std::int64_t>(max_cover_size),
              endpoints.cover_stall_timeout},
             cover.reply.sink,
@@ -51,7 +51,7 @@ const cover_in_hand &couldmusic::cover_at(const std::string &address)
     return cover;
 }
 
-std::optional<std::string> couldmusic::song_tag(const std::string &id, const song_details &details)
+std::optional<std::string> run_in_hand::song_tag(const std::string &id, const song_details &details)
 {
     song_tags tags = details.tags;
     tags.page = song_page_address(id);

@@ -1,9 +1,9 @@
-#include "downloading/couldmusic.h"
 #include "downloading/disk/utf8_path.h"
+#include "downloading/net/tried_again.h"
+#include "downloading/run_in_hand/run_in_hand.h"
+#include "downloading/run_in_hand/song_in_hand.h"
 #include "downloading/service/reply_reading.h"
-#include "downloading/song_in_hand.h"
 #include "downloading/stderr_line.h"
-#include "downloading/tried_again.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ bool is_server_error(long status)
 
 } // namespace
 
-void couldmusic::advance_audio(song_in_hand &song, disk_workers &disk)
+void run_in_hand::advance_audio(song_in_hand &song)
 {
     using step = song_in_hand::audio_step;
     const auto now = std::chrono::steady_clock::now();
@@ -68,9 +68,9 @@ void couldmusic::advance_audio(song_in_hand &song, disk_workers &disk)
         if (now < song.retry_at || waits.holds(url, now))
             return;
         // A new file for every try: nothing of a broken one is kept.
-        song.into = std::make_unique<audio_sink>(disk, save_path, song.tag);
+        song.into = std::make_unique<audio_sink>(disk, folder, song.tag);
         song.audio_result.reset();
-        song.audio_transfer = session().transfers().start(
+        song.audio_transfer = client.transfers().start(
             {url, redirects::http_or_https, endpoints.max_song_size, {}}, *song.into,
             [&song](const transfer_result &result) { song.audio_result = result; });
         song.audio = step::asking;
@@ -92,7 +92,7 @@ void couldmusic::advance_audio(song_in_hand &song, disk_workers &disk)
             list_song(song.file_name, song.details, song.at);
             break;
         case song_download::ending::name_taken:
-            stderr_line(utf8_of_path(save_path / path_of_utf8(song.file_name)) +
+            stderr_line(utf8_of_path(folder / path_of_utf8(song.file_name)) +
                         " appeared meanwhile and was kept");
             break;
         case song_download::ending::no_audio:
@@ -107,7 +107,7 @@ void couldmusic::advance_audio(song_in_hand &song, disk_workers &disk)
     }
 }
 
-void couldmusic::try_audio_again(song_in_hand &song, std::chrono::milliseconds wait)
+void run_in_hand::try_audio_again(song_in_hand &song, std::chrono::milliseconds wait)
 {
     song.into.reset();
     song.retry_at = std::chrono::steady_clock::now() + wait;
@@ -115,7 +115,7 @@ void couldmusic::try_audio_again(song_in_hand &song, std::chrono::milliseconds w
     song.audio = song_in_hand::audio_step::ready;
 }
 
-void couldmusic::audio_ended(song_in_hand &song)
+void run_in_hand::audio_ended(song_in_hand &song)
 {
     const std::string url = audio_address(song.id);
     const transfer_result result = *song.audio_result;

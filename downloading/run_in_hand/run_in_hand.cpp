@@ -1,0 +1,179 @@
+#include "downloading/run_in_hand/run_in_hand.h"
+
+#include "downloading/disk/entry_kind.h"
+#include "downloading/disk/song_on_disk.h"
+#include "downloading/disk/utf8_path.h"
+#include "downloading/disk/worker_outcome.h"
+#include "downloading/net/transfer_set.h"
+#include "downloading/run_in_hand/run_order.h"
+#include "downloading/run_in_hand/song_in_hand.h"
+#include "downloading/service/service_query.h"
+#include "downloading/stderr_line.h"
+#include "downloading/tags/lyric_file_name.h"
+
+#include <algorithm>
+#include <utility>
+
+run_in_hand::run_in_hand(const services &endpoints_,
+                         const std::map<std::string, std::string> &headers, run_window window_)
+    : endpoints(endpoints_)
+    , window(std::move(window_))
+    , client(headers, endpoints.ca_file, endpoints.connect_timeout, endpoints.stall_timeout,
+             endpoints.max_lookup_size)
+    , disk(transfers_at_once, [this] { client.transfers().wake(); })
+{
+}
+
+run_in_hand::~run_in_hand() = default;
+
+void run_in_hand::on_a_disk_worker(const std::function<void()> &work)
+{
+    const auto ended = post_for_outcome(disk, work);
+    while (!ended->done) {
+        window.keep_alive();
+        client.transfers().drive(std::chrono::milliseconds(40));
+    }
+    ended->get();
+}
+
+void run_in_hand::look_at_folder(const std::filesystem::path &folder_)
+{
+    folder = folder_;
+    on_a_disk_worker([this] { on_disk.emplace(folder); });
+    for (const std::string &taken : on_disk->files())
+        names.mark_taken(taken);
+}
+
+std::string run_in_hand::audio_address(const std::string &id) const
+{
+    // Without a resolver of the user's choice, the music service's own address, which redirects
+    // to the audio on its CDN.
+    if (endpoints.resolver.host.empty())
+        return endpoints.music.origin() + media_query(id);
+    return endpoints.resolver.origin() + resolver_query(id);
+}
+
+void run_in_hand::count_failed(const std::string &name, const std::string &reason,
+                               std::size_t place)
+{
+    insert_in_run_order(failures, failure_places, place, song_failure{name, reason});
+    window.status.set_tip(failure_tip(failures));
+}
+
+void run_in_hand::fail_song(const std::string &name, const std::string &reason,
+                            const std::string &full_reason, std::size_t place)
+{
+    count_failed(name, reason, place);
+    stderr_line(name + " not saved: " + full_reason);
+}
+
+void run_in_hand::list_song(const std::string &file_name, const song_details &details,
+                            std::size_t place)
+{
+    if (!list)
+        return;
+    insert_in_run_order(list->songs, list_places, place, listed_song_of(file_name, details));
+}
+
+void run_in_hand::save_run_list(const std::filesystem::path &in)
+{
+    if (!list)
+        return;
+    try {
+        save_list(in, *list);
+    } catch (const disk_error &failure) {
+        // The songs are there all the same.
+        stderr_line("no list of the run: " + std::string(failure.what()));
+    }
+}
+
+void run_in_hand::start_song(std::size_t at, const song_list_map &songs)
+{
+    const auto &[key, id] = *(songs.begin() + static_cast<std::ptrdiff_t>(at));
+    const song_details &details = songs.details_at(at);
+    // A song found by its id keeps its file under whatever name; a new one claims a free name,
+    // in the run's order, or finds a file without an id under it, which counts as the song.
+    const std::string *found = on_disk->file_of(id);
+    const std::string file_name = found ? *found : names.claim(key);
+
+    auto song = std::make_unique<song_in_hand>(client.transfers(), at, id, file_name, details);
+    // What the name holds is asked of a worker, so that even a lookup on a slow share keeps
+    // the window waiting for nothing.
+    song->looked =
+        post_for_outcome(disk, [known = found != nullptr, path = folder / path_of_utf8(file_name),
+                                lyrics = folder / path_of_utf8(lyric_file_name(file_name))] {
+            return look_at_song(path, lyrics, known);
+        });
+    in_hand.push_back(std::move(song));
+}
+
+void run_in_hand::song_looked_at(song_in_hand &song)
+{
+    const song_on_disk &found = song.looked->get();
+    switch (found.song) {
+    case entry_kind::file:
+        // Kept as it is, and not fetched: a second run of a playlist costs no transfer but the
+        // lyrics an earlier run could not have.
+        list_song(song.file_name, song.details, song.at);
+        song.audio = song_in_hand::audio_step::over;
+        song.saved = true;
+        if (!found.has_lyrics)
+            song.lyric = song_in_hand::lyric_step::ready;
+        break;
+    case entry_kind::in_the_way:
+        fail_song(song.file_name, "已有同名的文件夹或链接",
+                  "something that is not a file is in the way at " +
+                      utf8_of_path(folder / path_of_utf8(song.file_name)),
+                  song.at);
+        song.audio = song_in_hand::audio_step::over;
+        break;
+    case entry_kind::none:
+        song.audio = song_in_hand::audio_step::cover;
+        song.lyric = song_in_hand::lyric_step::ready;
+        break;
+    }
+}
+
+void run_in_hand::advance_song(song_in_hand &song)
+{
+    if (song.audio == song_in_hand::audio_step::looking) {
+        if (!song.looked->done)
+            return;
+        song_looked_at(song);
+    }
+    advance_audio(song);
+    advance_lyrics(song);
+}
+
+std::size_t run_in_hand::advance_songs()
+{
+    for (const auto &song : in_hand)
+        advance_song(*song);
+    const auto before = in_hand.size();
+    std::erase_if(in_hand, [](const std::unique_ptr<song_in_hand> &song) { return song->done(); });
+    return before - in_hand.size();
+}
+
+std::chrono::milliseconds run_in_hand::next_look() const
+{
+    // The window's events are handled at least every 50 ms, whatever the transfers do: a wait
+    // of at most this leaves room for the loop's own work.
+    using std::chrono::milliseconds;
+    constexpr milliseconds most{40};
+    const auto now = std::chrono::steady_clock::now();
+    auto until = now + most;
+    for (const auto &song : in_hand) {
+        // A try that is due waits only for its host, whose wait is below.
+        if (song->audio == song_in_hand::audio_step::ready && song->retry_at > now)
+            until = std::min(until, song->retry_at);
+    }
+    if (const auto wait_end = waits.next_end(now))
+        until = std::min(until, *wait_end);
+    return std::chrono::ceil<milliseconds>(until - now);
+}
+
+void run_in_hand::drive()
+{
+    if (!in_hand.empty())
+        client.transfers().drive(next_look());
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "downloading/bound_text.h"
+#include "downloading/disk/disk_workers.h"
+#include "downloading/disk/list_file.h"
+#include "downloading/disk/song_file_names.h"
+#include "downloading/disk/song_ids_on_disk.h"
+#include "downloading/net/host_waits.h"
+#include "downloading/net/http_client.h"
+#include "downloading/run_in_hand/song_failure.h"
+#include "downloading/services.h"
+#include "downloading/song_list.h"
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct song_in_hand;
+struct cover_in_hand;
+
+// What a run needs of the window it runs for: a pump that throws run_ended once the window is
+// closed, one that never throws (for the run's own end), and the status field, whose tooltip
+// lists the songs that failed.
+struct run_window {
+    std::function<void()> keep_alive;
+    std::function<void()> handle_events;
+    bound_text &status;
+};
+
+// One run's working state, from its start to its end: its connections, its disk workers, the
+// songs in hand and their covers, the waits its hosts asked for, its lyrics, its list and its
+// failures. Made when a run starts and gone when it ends, so nothing of a run outlives it; its
+// end waits for the disk workers while the window goes on.
+class run_in_hand {
+public:
+    run_in_hand(const services &endpoints, const std::map<std::string, std::string> &headers,
+                run_window window);
+    ~run_in_hand();
+    run_in_hand(const run_in_hand &) = delete;
+    run_in_hand &operator=(const run_in_hand &) = delete;
+
+    // One client per run, so the run's requests share their connections.
+    http_client &session() { return client; }
+
+    // Runs the work on a disk worker while the window goes on; rethrows what it threw. What it
+    // refers to must outlive the workers.
+    void on_a_disk_worker(const std::function<void()> &work);
+
+    // Before anything is fetched: which songs the folder holds, by their ids, and the names
+    // they hold, which no new song may take.
+    void look_at_folder(const std::filesystem::path &folder);
+    // Takes the next song of the run in hand under the name it claims, and has a disk worker
+    // look at what that name holds.
+    void start_song(std::size_t at, const song_list_map &songs);
+    // Takes each step of every song in hand that its transfers and its disk work allow, and lets
+    // go of those that are done: how many ended. A fault of one song alone counts it failed; one
+    // that every song would meet stops the run.
+    std::size_t advance_songs();
+    // Waits for the songs' transfers, the window's events handled meanwhile.
+    void drive();
+    const std::deque<std::unique_ptr<song_in_hand>> &songs_in_hand() const { return in_hand; }
+
+    // Counts a song failed, with its reason for the user in the status field's tooltip, which
+    // lists them by their place in the run, whatever order they failed in.
+    void count_failed(const std::string &name, const std::string &reason, std::size_t place = 0);
+    const std::vector<song_failure> &failed() const { return failures; }
+
+    // The list file of a playlist's, an album's or an artist's run, and its songs on disk so far.
+    std::optional<run_list> list;
+    // The run's list beside its songs, when the run has one. Never fails the run.
+    void save_run_list(const std::filesystem::path &folder);
+
+    // The bar drawn so far in the run, which only grows.
+    double bar_drawn = 0;
+
+private:
+    const services &endpoints;
+    run_window window;
+    http_client client;
+    // Songs of this run that were not saved, in the run's order.
+    std::vector<song_failure> failures;
+    std::vector<std::size_t> failure_places; // beside failures
+    std::vector<std::size_t> list_places;    // beside list->songs
+    // This run's covers by address, each fetched once: empty for one that could not be had.
+    std::map<std::string, std::unique_ptr<cover_in_hand>> covers;
+    // Image hosts whose transfers failed in this run: no more covers are asked of them.
+    std::set<std::string> cover_hosts_given_up;
+    // The hosts that asked this run to wait.
+    host_waits waits;
+    // Lyric requests the music service refused one after another; after a few, the run asks for
+    // no more lyrics.
+    int lyric_refusals = 0;
+    bool lyrics_given_up = false;
+    // The folder's songs by their ids, and the names the run gives out in its order.
+    std::optional<song_ids_on_disk> on_disk; // filled by a worker, so it outlives them
+    song_file_names names;
+    std::filesystem::path folder;
+    // A worker for each song in transfer, so that one held up by its sync holds up no other.
+    // They wake the loop when a file's work is done. After the client, whose transfers they wake.
+    disk_workers disk;
+    // Last: they end first, handing their last file work to the workers.
+    std::deque<std::unique_ptr<song_in_hand>> in_hand;
+
+    // Once looked at: a song on disk is kept and only its missing lyrics asked for, one with
+    // something else in its way fails, and a new one is fetched.
+    void song_looked_at(song_in_hand &song);
+    void advance_song(song_in_hand &song);
+    void advance_audio(song_in_hand &song);
+    void audio_ended(song_in_hand &song);
+    void try_audio_again(song_in_hand &song, std::chrono::milliseconds wait);
+    void advance_lyrics(song_in_hand &song);
+    void lyrics_ended(song_in_hand &song);
+    // The song's ID3v2.3 tag, once its album's cover is in hand; the cover is asked for by the
+    // first song of its album and waited for by the others.
+    std::optional<std::string> song_tag(const std::string &id, const song_details &details);
+    const cover_in_hand &cover_at(const std::string &address);
+    // How long the loop may wait for its transfers before it looks at its songs again.
+    std::chrono::milliseconds next_look() const;
+    // A song on disk under that name goes into the run's list, when the run has one, at its
+    // place in the run's order whatever order the songs end in.
+    void list_song(const std::string &file_name, const song_details &details, std::size_t place);
+    // The same as count_failed, with the full reason on stderr.
+    void fail_song(const std::string &name, const std::string &reason,
+                   const std::string &full_reason, std::size_t place);
+    std::string audio_address(const std::string &id) const;
+};
