@@ -75,6 +75,8 @@ private:
     void complete_playlist(const std::string &playlist_id_text, const song_list_map &carried);
     // The bar, the counter and the status field for the songs in hand.
     void show_progress();
+    // Makes the folder unless it is there, on a disk worker.
+    void make_run_folder(const std::filesystem::path &folder);
     // Keeps the window alive for that long.
     void wait_for(std::chrono::milliseconds duration);
     // Handles the window's pending events; throws run_ended when the window was closed.

@@ -1,7 +1,5 @@
 #include "downloading/couldmusic.h"
-#include "downloading/disk/entry_kind.h"
 #include "downloading/disk/path_safe_name.h"
-#include "downloading/disk/song_file.h"
 #include "downloading/disk/utf8_path.h"
 #include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/service/playlist_track_ids.h"
@@ -22,8 +20,9 @@ void couldmusic::get_playlist(const std::string &playlist_id_text)
         current_run().list =
             run_list{read_playlist_name(document), "playlist=" + playlist_id_text, {}};
         save_path /= path_of_utf8(path_safe_name(nickname));
-        if (!is_folder(save_path))
-            make_folder(save_path);
+        make_run_folder(save_path);
+    } catch (const run_ended &) {
+        throw; // the window was closed while the folder was made
     } catch (const std::exception &failure) {
         show_invalid_id("playlist " + playlist_id_text, failure);
         return;

@@ -54,9 +54,10 @@ void couldmusic::run_once()
         stderr_line("run stopped: unknown failure");
         song_name.set("下载中断：未知错误");
     }
-    // A run that ended early: the names it gave, and the creator's folder in the base folder.
+    // A run that ended early: the names it gave, and the creator's folder in the base folder. This
+    // and the run's end in reset() wait for the disk workers with the window alive.
     if (!completed)
-        sync_run_folders(save_path);
+        current_run().at_end_on_a_disk_worker([folder = save_path] { sync_run_folders(folder); });
     reset();
     running = false;
 }
@@ -77,9 +78,11 @@ void couldmusic::look_up_and_download(const typed_id &typed)
         get_artist(typed.id);
         break;
     }
-    if (!is_folder(save_path))
-        make_folder(save_path);
-    remove_leftover_temporaries(save_path);
+    current_run().on_a_disk_worker([folder = save_path] {
+        if (!is_folder(folder))
+            make_folder(folder);
+        remove_leftover_temporaries(folder);
+    });
     download();
 }
 
@@ -88,4 +91,12 @@ void sync_run_folders(const std::filesystem::path &folder)
     sync_folder(folder);
     if (folder != base_save_folder())
         sync_folder(base_save_folder());
+}
+
+void couldmusic::make_run_folder(const std::filesystem::path &folder)
+{
+    current_run().on_a_disk_worker([&folder] {
+        if (!is_folder(folder))
+            make_folder(folder);
+    });
 }

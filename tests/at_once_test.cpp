@@ -97,7 +97,8 @@ public:
             if (QString::fromStdString(path.filename().string()) != this->file_name)
                 return;
             waiting = true;
-            released.wait_for(held, 20s, [&] { return let_through; });
+            if (!released.wait_for(held, 20s, [&] { return let_through; }))
+                was_timed_out = true;
         });
     }
     ~held_file_work()
@@ -121,6 +122,12 @@ public:
         }
         released.notify_all();
     }
+    // Let through by the limit, not by the test: whoever waited for it was held up.
+    bool timed_out()
+    {
+        const std::scoped_lock held(lock);
+        return was_timed_out;
+    }
     std::vector<std::thread::id> threads_seen()
     {
         const std::scoped_lock held(lock);
@@ -134,6 +141,7 @@ private:
     std::condition_variable released;
     bool waiting = false;
     bool let_through = false;
+    bool was_timed_out = false;
     std::vector<std::thread::id> threads;
 };
 
@@ -281,6 +289,58 @@ private slots:
         QCOMPARE(threads.size(), std::size_t{4});
         for (const std::thread::id thread : threads)
             QVERIFY(thread != std::this_thread::get_id());
+    }
+
+    // A folder's making, a song's sync as the window closes, the folders' syncs after the run has
+    // stopped: while each is held, the window still handles its events, and the song held is
+    // named whole all the same.
+    void window_thread_never_waits_for_a_run_end_data()
+    {
+        QTest::addColumn<bool>("folder_call"); // else a song's sync
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<bool>("closed_first"); // before the held call, else while it is held
+        QTest::newRow("the creator's folder made") << true << u"小明"_qs << false;
+        QTest::newRow("the folders synced after a stop") << true << u"网易云音乐"_qs << true;
+        QTest::newRow("a song synced as the window closes") << false << u"song 1.mp3"_qs << false;
+    }
+    void window_thread_never_waits_for_a_run_end()
+    {
+        QFETCH(bool, folder_call);
+        QFETCH(QString, held);
+        QFETCH(bool, closed_first);
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", numbered_tracks(1))));
+        at_next_pump close([&] { world.app.root->close(); });
+        resolver.server().Get(
+            "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
+                if (closed_first)
+                    close.post();
+                response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+            });
+        held_file_work work(folder_call ? observe_folder_calls : observe_syncs, held);
+        const bool closing = !folder_call;
+        const window_answers_while_held watch(
+            work, [] { return true; },
+            [&] {
+                if (closing)
+                    world.app.root->close();
+            });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QVERIFY(watch.checked());
+        QVERIFY(!work.timed_out());
+        for (const std::thread::id thread : work.threads_seen())
+            QVERIFY(thread != std::this_thread::get_id());
+        const QString song = QDir(here.save_folder()).filePath(u"小明/song 1.mp3"_qs);
+        if (closed_first)
+            QVERIFY(!app.root->isVisible());
+        else
+            QCOMPARE(song_audio(song), QByteArray::fromStdString(audio_for("1")));
+        if (!closing && !closed_first)
+            QCOMPARE(app.status()->text(), u"下载完成"_qs);
     }
 
     // The first song is held back until the three beside it have ended, one of them failed:

@@ -42,12 +42,19 @@ void disk_workers::post(const std::shared_ptr<line> &into, std::function<void()>
     {
         const std::scoped_lock held(lock);
         into->work.push_back(std::move(work));
+        ++pieces_left;
         if (into->busy)
             return;
         into->busy = true;
         ready.push_back(into);
     }
     more.notify_one();
+}
+
+bool disk_workers::idle()
+{
+    const std::scoped_lock held(lock);
+    return pieces_left == 0;
 }
 
 void disk_workers::serve()
@@ -69,6 +76,7 @@ void disk_workers::serve()
         if (woken)
             woken();
         held.lock();
+        --pieces_left;
 
         if (doing->work.empty()) {
             doing->busy = false;

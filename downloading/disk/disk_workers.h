@@ -28,6 +28,8 @@ public:
     std::shared_ptr<line> new_line();
     // Work that must not throw: it keeps its own failure for the one who handed it over.
     void post(const std::shared_ptr<line> &into, std::function<void()> work);
+    // Whether every piece of work handed over is done, so that ending waits for nothing.
+    bool idle();
 
 private:
     void serve();
@@ -41,6 +43,7 @@ private:
     // end of a run, waiting for ever.
     std::condition_variable more;
     bool ending = false;
+    std::size_t pieces_left = 0;             // handed over and not yet done
     std::deque<std::shared_ptr<line>> ready; // lines with work, none of it being done
     std::vector<std::thread> threads;        // last, so that they start on a whole object
 };

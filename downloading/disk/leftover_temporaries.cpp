@@ -1,5 +1,6 @@
 #include "downloading/disk/leftover_temporaries.h"
 
+#include "downloading/disk/song_file.h"
 #include "downloading/disk/utf8_path.h"
 #include "downloading/stderr_line.h"
 
@@ -82,6 +83,7 @@ bool lock_temporary(int fd)
 
 void remove_leftover_temporaries(const std::filesystem::path &folder)
 {
+    folder_call_seen(folder);
 #if defined(_WIN32)
     // The system deletes an unfinished song file itself when its process ends.
     (void)folder;

@@ -97,7 +97,24 @@ std::function<void(const std::filesystem::path &)> &sync_observer()
     return observer;
 }
 
+std::function<void(const std::filesystem::path &)> &folder_observer()
+{
+    static std::function<void(const std::filesystem::path &)> observer;
+    return observer;
+}
+
 } // namespace
+
+void observe_folder_calls(std::function<void(const std::filesystem::path &folder)> observer)
+{
+    folder_observer() = std::move(observer);
+}
+
+void folder_call_seen(const std::filesystem::path &folder)
+{
+    if (folder_observer())
+        folder_observer()(folder);
+}
 
 void observe_syncs(std::function<void(const std::filesystem::path &named)> observer)
 {
@@ -106,6 +123,7 @@ void observe_syncs(std::function<void(const std::filesystem::path &named)> obser
 
 void make_folder(const std::filesystem::path &path)
 {
+    folder_call_seen(path);
 #if defined(_WIN32)
     // The system makes one folder at a time: the missing ones, from the top down.
     std::vector<std::filesystem::path> missing;
@@ -132,6 +150,7 @@ void make_folder(const std::filesystem::path &path)
 
 void sync_folder(const std::filesystem::path &path)
 {
+    folder_call_seen(path);
 #if defined(_WIN32)
     (void)path; // NTFS journals its names itself
 #else

@@ -23,6 +23,12 @@ void sync_folder(const std::filesystem::path &path);
 // name, which is held back until it returns. Set while no file is written.
 void observe_syncs(std::function<void(const std::filesystem::path &named)> observer);
 
+// For tests: called on the calling thread before a run makes, sweeps or syncs a folder, which is
+// held back until it returns. Set while no run goes.
+void observe_folder_calls(std::function<void(const std::filesystem::path &folder)> observer);
+// Calls that observer, if any.
+void folder_call_seen(const std::filesystem::path &folder);
+
 // A song being written into its folder as it arrives. It has no name there until commit(), so
 // a failure, a crash or a kill leaves nothing under the song's name, and where the system can
 // make a file without a name (O_TMPFILE), nothing in the folder at all. Elsewhere it is a hidden

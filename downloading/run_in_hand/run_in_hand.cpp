@@ -24,13 +24,41 @@ run_in_hand::run_in_hand(const services &endpoints_,
 {
 }
 
-run_in_hand::~run_in_hand() = default;
+run_in_hand::~run_in_hand()
+{
+    // Each song cancels its transfers and hands the closing of its file to the workers; a song
+    // being named is named still.
+    in_hand.clear();
+    try {
+        wait_for_disk(window.handle_events);
+    } catch (...) {
+        // The workers' own end below still waits for them; nothing may leave a destructor.
+    }
+}
+
+void run_in_hand::wait_for_disk(const std::function<void()> &pump)
+{
+    while (!disk.idle()) {
+        pump();
+        client.transfers().drive(std::chrono::milliseconds(20));
+    }
+}
 
 void run_in_hand::on_a_disk_worker(const std::function<void()> &work)
 {
     const auto ended = post_for_outcome(disk, work);
     while (!ended->done) {
         window.keep_alive();
+        client.transfers().drive(std::chrono::milliseconds(40));
+    }
+    ended->get();
+}
+
+void run_in_hand::at_end_on_a_disk_worker(const std::function<void()> &work)
+{
+    const auto ended = post_for_outcome(disk, work);
+    while (!ended->done) {
+        window.handle_events();
         client.transfers().drive(std::chrono::milliseconds(40));
     }
     ended->get();

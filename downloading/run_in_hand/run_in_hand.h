@@ -43,6 +43,8 @@ class run_in_hand {
 public:
     run_in_hand(const services &endpoints, const std::map<std::string, std::string> &headers,
                 run_window window);
+    // Ends the transfers, then waits for the disk workers to finish what they were handed
+    // (a song whose last byte is in is still named), handling the window's events meanwhile.
     ~run_in_hand();
     run_in_hand(const run_in_hand &) = delete;
     run_in_hand &operator=(const run_in_hand &) = delete;
@@ -53,6 +55,8 @@ public:
     // Runs the work on a disk worker while the window goes on; rethrows what it threw. What it
     // refers to must outlive the workers.
     void on_a_disk_worker(const std::function<void()> &work);
+    // The same at the run's end, when the window may be gone: waits without throwing run_ended.
+    void at_end_on_a_disk_worker(const std::function<void()> &work);
 
     // Before anything is fetched: which songs the folder holds, by their ids, and the names
     // they hold, which no new song may take.
@@ -131,4 +135,6 @@ private:
     void fail_song(const std::string &name, const std::string &reason,
                    const std::string &full_reason, std::size_t place);
     std::string audio_address(const std::string &id) const;
+    // Waits, pumping with the given pump, until every piece handed to the workers is done.
+    void wait_for_disk(const std::function<void()> &pump);
 };
