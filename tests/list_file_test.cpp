@@ -1,7 +1,9 @@
 // The list file of a playlist's run, end to end through the window: beside the songs in the
 // creator's folder, in the playlist's order, under the names the songs have on disk; the user's
-// own file of that name kept; replaced by every later run of the same playlist.
+// own file of that name kept; replaced by every later run of the same playlist. And the list
+// writer alone.
 
+#include "downloading/disk/list_file.h"
 #include "support/app_under_test.h"
 #include "support/disk.h"
 #include "support/fake_service.h"
@@ -119,6 +121,29 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder + u"/我的最爱 (4).m3u8"_qs));
     }
 
+    // A song's file named "#…", by its title or by the user, is listed as "./#…": a line
+    // beginning with '#' would be a comment to every player.
+    void a_name_beginning_with_hash()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        // Not a raw string: moc takes its '#' for a directive.
+        const std::string tracks = "[{\"name\":\"#SELFIE\",\"id\":1},{\"name\":\"晴天\",\"id\":2}]";
+        music.server().Get("/api/playlist/detail", answer(named_playlist("我的最爱", tracks)));
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        const QByteArray head = "#EXTM3U\n#PLAYLIST:我的最爱\n#MELVORAN:playlist=77\n"
+                                "#EXTINF:-1,#SELFIE\n./#SELFIE.mp3\n#EXTINF:-1,晴天\n";
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(read_file(folder + u"/我的最爱.m3u8"_qs), head + "晴天.mp3\n");
+
+        QVERIFY(QFile::rename(folder + u"/晴天.mp3"_qs, folder + u"/#02 晴天.mp3"_qs));
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(read_file(folder + u"/我的最爱.m3u8"_qs), head + "./#02 晴天.mp3\n");
+    }
+
     void a_single_song_writes_no_list()
     {
         test_world world;
@@ -130,6 +155,26 @@ private slots:
 
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(listing(here.save_folder()), QStringList{u"晴天.mp3"_qs});
+    }
+
+    // The list writer alone: a name beginning with '#' is led by "./", any other is as it is.
+    void song_lines_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a title") << u"#SELFIE.mp3"_qs << u"./#SELFIE.mp3"_qs;
+        QTest::newRow("renamed") << u"#01 晴天.mp3"_qs << u"./#01 晴天.mp3"_qs;
+        QTest::newRow("# within") << u"晴天 #2.mp3"_qs << u"晴天 #2.mp3"_qs;
+        QTest::newRow("plain") << u"晴天.mp3"_qs << u"晴天.mp3"_qs;
+    }
+    void song_lines()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(QString, line);
+        const run_list list{"T", "playlist=77", {{utf8(file_name), "周杰伦 - 晴天", std::nullopt}}};
+        QCOMPARE(qs(list_text(list)),
+                 u"#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=77\n#EXTINF:-1,周杰伦 - 晴天\n"_qs +
+                     line + u'\n');
     }
 };
 

@@ -57,7 +57,8 @@ std::string list_text(const run_list &list)
         // Whole seconds, -1 when unknown, as the format has it.
         const long long seconds = song.duration ? (song.duration->count() + 500) / 1000 : -1;
         text += "#EXTINF:" + std::to_string(seconds) + "," + song.shown + "\n";
-        text += song.file_name + "\n";
+        // A line beginning with '#' is a comment to every reader.
+        text += (song.file_name.starts_with('#') ? "./" : "") + song.file_name + "\n";
     }
     return text;
 }

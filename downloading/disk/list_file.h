@@ -28,7 +28,8 @@ struct run_list {
 
 // The list as an extended M3U in UTF-8 without a byte order mark, which some players read as
 // part of the first path: "#EXTM3U", "#PLAYLIST:<title>", "#MELVORAN:<marker>", then each song's
-// "#EXTINF:<seconds>,<shown>" and its file's name, relative, so the folder can move whole.
+// "#EXTINF:<seconds>,<shown>" and its file's name, relative, so the folder can move whole: a
+// name beginning with '#' as "./#…", which readers would otherwise skip as a comment.
 std::string list_text(const run_list &list);
 
 // Whether the start of a file holds this list's marker line: a list Melvoran wrote of the same
