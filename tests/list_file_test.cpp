@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace {
@@ -47,6 +49,30 @@ void serve_all_but_nine(fake_service &resolver)
                                   response.set_content(audio_for(id), "audio/mpeg");
                           });
 }
+
+// The permission bits of a file.
+int mode_of(const QString &path)
+{
+    struct stat about {};
+    return ::stat(QFile::encodeName(path).constData(), &about) == 0
+               ? static_cast<int>(about.st_mode & 07777)
+               : -1;
+}
+
+// The process's umask for one test, then the one before again.
+class umask_set {
+public:
+    explicit umask_set(mode_t mask)
+        : before(::umask(mask))
+    {
+    }
+    ~umask_set() { ::umask(before); }
+    umask_set(const umask_set &) = delete;
+    umask_set &operator=(const umask_set &) = delete;
+
+private:
+    mode_t before;
+};
 
 } // namespace
 
@@ -142,6 +168,43 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(read_file(folder + u"/我的最爱.m3u8"_qs), head + "./#02 晴天.mp3\n");
+    }
+
+    // Every file of a run, the list as the songs, has the mode the user's umask gives a new file,
+    // so that a media server the user lets read the folder can read them.
+    void files_have_the_umasks_mode_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("folder_mode");
+        QTest::newRow("022") << 022 << 0644 << 0755;
+        QTest::newRow("027") << 027 << 0640 << 0750;
+    }
+    void files_have_the_umasks_mode()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        QFETCH(int, folder_mode);
+        const umask_set masked(static_cast<mode_t>(mask));
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(named_playlist("我的最爱", first_tracks)));
+        music.server().Get("/api/song/lyric",
+                           answer(R"({"code":200,"lrc":{"lyric":"[00:01.00]故事的小黄花\n"}})"));
+        serve_all_but_nine(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QStringList modes;
+        for (const QString &name : listing(folder))
+            modes << name + u' ' + QString::number(mode_of(folder + u'/' + name), 8);
+        const QString file_mode = u' ' + QString::number(mode, 8);
+        QCOMPARE(modes, (QStringList{u"我的最爱.m3u8"_qs + file_mode,
+                                     u"晴天 (2).lrc"_qs + file_mode, u"晴天 (2).mp3"_qs + file_mode,
+                                     u"晴天.lrc"_qs + file_mode, u"晴天.mp3"_qs + file_mode}));
+        QCOMPARE(mode_of(folder), folder_mode);
     }
 
     void a_single_song_writes_no_list()
