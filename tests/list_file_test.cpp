@@ -1,13 +1,15 @@
 // The list file of a playlist's run, end to end through the window: beside the songs in the
 // creator's folder, in the playlist's order, under the names the songs have on disk; the user's
-// own file of that name kept; replaced by every later run of the same playlist. And the list
-// writer alone.
+// own file of that name kept; replaced by every later run of the same playlist under the name
+// it has. And the list writer alone, on a folder set up beforehand.
 
 #include "downloading/disk/list_file.h"
 #include "support/app_under_test.h"
 #include "support/disk.h"
 #include "support/fake_service.h"
+#include "support/folder_contents.h"
 #include "support/replies.h"
+#include "support/scratch_folder.h"
 #include "support/test_world.h"
 
 #include <QDir>
@@ -15,7 +17,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,6 +212,45 @@ private slots:
         QCOMPARE(mode_of(folder), folder_mode);
     }
 
+    // Two playlists of one title: the second's list keeps its name once the first's is gone,
+    // replaced there, never taking the first's.
+    void a_list_keeps_its_name_when_one_below_is_deleted()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        std::string second_tracks = R"([{"name":"稻香","id":3}])";
+        music.server().Get("/api/playlist/detail", [&](const httplib::Request &request,
+                                                       httplib::Response &response) {
+            const bool first = request.get_param_value("id") == "77";
+            response.set_content(
+                named_playlist("T", first ? R"([{"name":"晴天","id":1}])" : second_tracks),
+                "application/json");
+        });
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        const QByteArray second = "#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=78\n"
+                                  "#EXTINF:-1,稻香\n稻香.mp3\n";
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        app.start_with(app.playlist_entry(), u"78"_qs);
+        QCOMPARE(read_file(folder + u"/T (2).m3u8"_qs), second);
+        QVERIFY(QFile::remove(folder + u"/T.m3u8"_qs));
+
+        // The second playlist grew.
+        second_tracks = R"([{"name":"稻香","id":3},{"name":"晴天","id":1}])";
+        app.start_with(app.playlist_entry(), u"78"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(listing(folder), (QStringList{u"T (2).m3u8"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(read_file(folder + u"/T (2).m3u8"_qs), second + "#EXTINF:-1,晴天\n晴天.mp3\n");
+
+        // The first, run again, takes the free name.
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(read_file(folder + u"/T.m3u8"_qs),
+                 QByteArray("#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=77\n"
+                            "#EXTINF:-1,晴天\n晴天.mp3\n"));
+        QCOMPARE(read_file(folder + u"/T (2).m3u8"_qs), second + "#EXTINF:-1,晴天\n晴天.mp3\n");
+    }
+
     void a_single_song_writes_no_list()
     {
         test_world world;
@@ -238,6 +282,57 @@ private slots:
         QCOMPARE(qs(list_text(list)),
                  u"#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=77\n#EXTINF:-1,周杰伦 - 晴天\n"_qs +
                      line + u'\n');
+    }
+
+    // The list writer alone, in a folder of earlier lists of this playlist and files that are
+    // not its own: its own is replaced under its name, wherever among the title's names it is.
+    void save_list_keeps_its_name_data()
+    {
+        QTest::addColumn<QStringList>("own");    // written by earlier runs of this playlist
+        QTest::addColumn<QStringList>("others"); // the user's, another playlist's
+        QTest::addColumn<QString>("saved_as");
+        QTest::newRow("the first name deleted")
+            << QStringList{u"T (2).m3u8"_qs} << QStringList{} << u"T (2).m3u8"_qs;
+        QTest::newRow("copies deleted below it")
+            << QStringList{u"T (7).m3u8"_qs} << QStringList{u"T (2).m3u8"_qs, u"T (5).m3u8"_qs}
+            << u"T (7).m3u8"_qs;
+        QTest::newRow("beside other titles' copies")
+            << QStringList{u"T (3).m3u8"_qs}
+            << QStringList{u"U (2).m3u8"_qs, u"T (2).mp3"_qs, u"T (02).m3u8"_qs, u"T(2).m3u8"_qs}
+            << u"T (3).m3u8"_qs;
+        QTest::newRow("none its own: the first free name")
+            << QStringList{} << QStringList{u"T.m3u8"_qs, u"T (3).m3u8"_qs} << u"T (2).m3u8"_qs;
+        QTest::newRow("two its own: the first")
+            << QStringList{u"T.m3u8"_qs, u"T (2).m3u8"_qs} << QStringList{} << u"T.m3u8"_qs;
+    }
+    void save_list_keeps_its_name()
+    {
+        QFETCH(QStringList, own);
+        QFETCH(QStringList, others);
+        QFETCH(QString, saved_as);
+        const scratch_folder folder;
+        const std::string earlier = "#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=77\n";
+        const std::string other = "#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=5\n";
+        for (const QString &name : own)
+            std::ofstream(folder / utf8(name), std::ios::binary) << earlier;
+        for (const QString &name : others)
+            std::ofstream(folder / utf8(name), std::ios::binary) << other;
+        const run_list list{"T", "playlist=77", {{"晴天.mp3", "周杰伦 - 晴天", std::nullopt}}};
+
+        QCOMPARE(qs(save_list(folder.path(), list)), saved_as);
+
+        std::vector<std::string> names;
+        for (const QString &name : own + others + QStringList{saved_as})
+            names.push_back(utf8(name));
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        QCOMPARE(everything_in(folder.path()), names);
+        QCOMPARE(read_all(folder / utf8(saved_as)), list_text(list));
+        for (const QString &name : own)
+            if (name != saved_as)
+                QCOMPARE(read_all(folder / utf8(name)), earlier);
+        for (const QString &name : others)
+            QCOMPARE(read_all(folder / utf8(name)), other);
     }
 };
 
