@@ -1,17 +1,26 @@
 // The list file of a playlist's run, end to end through the window: beside the songs in the
 // creator's folder, in the playlist's order, under the names the songs have on disk; the user's
-// own file of that name kept; replaced by every later run of the same playlist.
+// own file of that name kept; replaced by every later run of the same playlist under the name
+// it has. And the list writer alone, on a folder set up beforehand.
 
+#include "downloading/disk/list_file.h"
 #include "support/app_under_test.h"
 #include "support/disk.h"
 #include "support/fake_service.h"
+#include "support/folder_contents.h"
 #include "support/replies.h"
+#include "support/scratch_folder.h"
 #include "support/test_world.h"
 
 #include <QDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +54,30 @@ void serve_all_but_nine(fake_service &resolver)
                                   response.set_content(audio_for(id), "audio/mpeg");
                           });
 }
+
+// The permission bits of a file.
+int mode_of(const QString &path)
+{
+    struct stat about {};
+    return ::stat(QFile::encodeName(path).constData(), &about) == 0
+               ? static_cast<int>(about.st_mode & 07777)
+               : -1;
+}
+
+// The process's umask for one test, then the one before again.
+class umask_set {
+public:
+    explicit umask_set(mode_t mask)
+        : before(::umask(mask))
+    {
+    }
+    ~umask_set() { ::umask(before); }
+    umask_set(const umask_set &) = delete;
+    umask_set &operator=(const umask_set &) = delete;
+
+private:
+    mode_t before;
+};
 
 } // namespace
 
@@ -119,6 +152,105 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder + u"/我的最爱 (4).m3u8"_qs));
     }
 
+    // A song's file named "#…", by its title or by the user, is listed as "./#…": a line
+    // beginning with '#' would be a comment to every player.
+    void a_name_beginning_with_hash()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        // Not a raw string: moc takes its '#' for a directive.
+        const std::string tracks = "[{\"name\":\"#SELFIE\",\"id\":1},{\"name\":\"晴天\",\"id\":2}]";
+        music.server().Get("/api/playlist/detail", answer(named_playlist("我的最爱", tracks)));
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        const QByteArray head = "#EXTM3U\n#PLAYLIST:我的最爱\n#MELVORAN:playlist=77\n"
+                                "#EXTINF:-1,#SELFIE\n./#SELFIE.mp3\n#EXTINF:-1,晴天\n";
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(read_file(folder + u"/我的最爱.m3u8"_qs), head + "晴天.mp3\n");
+
+        QVERIFY(QFile::rename(folder + u"/晴天.mp3"_qs, folder + u"/#02 晴天.mp3"_qs));
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(read_file(folder + u"/我的最爱.m3u8"_qs), head + "./#02 晴天.mp3\n");
+    }
+
+    // Every file of a run, the list as the songs, has the mode the user's umask gives a new file,
+    // so that a media server the user lets read the folder can read them.
+    void files_have_the_umasks_mode_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("folder_mode");
+        QTest::newRow("022") << 022 << 0644 << 0755;
+        QTest::newRow("027") << 027 << 0640 << 0750;
+    }
+    void files_have_the_umasks_mode()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        QFETCH(int, folder_mode);
+        const umask_set masked(static_cast<mode_t>(mask));
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(named_playlist("我的最爱", first_tracks)));
+        music.server().Get("/api/song/lyric",
+                           answer(R"({"code":200,"lrc":{"lyric":"[00:01.00]故事的小黄花\n"}})"));
+        serve_all_but_nine(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QStringList modes;
+        for (const QString &name : listing(folder))
+            modes << name + u' ' + QString::number(mode_of(folder + u'/' + name), 8);
+        const QString file_mode = u' ' + QString::number(mode, 8);
+        QCOMPARE(modes, (QStringList{u"我的最爱.m3u8"_qs + file_mode,
+                                     u"晴天 (2).lrc"_qs + file_mode, u"晴天 (2).mp3"_qs + file_mode,
+                                     u"晴天.lrc"_qs + file_mode, u"晴天.mp3"_qs + file_mode}));
+        QCOMPARE(mode_of(folder), folder_mode);
+    }
+
+    // Two playlists of one title: the second's list keeps its name once the first's is gone,
+    // replaced there, never taking the first's.
+    void a_list_keeps_its_name_when_one_below_is_deleted()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        std::string second_tracks = R"([{"name":"稻香","id":3}])";
+        music.server().Get("/api/playlist/detail", [&](const httplib::Request &request,
+                                                       httplib::Response &response) {
+            const bool first = request.get_param_value("id") == "77";
+            response.set_content(
+                named_playlist("T", first ? R"([{"name":"晴天","id":1}])" : second_tracks),
+                "application/json");
+        });
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        const QByteArray second = "#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=78\n"
+                                  "#EXTINF:-1,稻香\n稻香.mp3\n";
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        app.start_with(app.playlist_entry(), u"78"_qs);
+        QCOMPARE(read_file(folder + u"/T (2).m3u8"_qs), second);
+        QVERIFY(QFile::remove(folder + u"/T.m3u8"_qs));
+
+        // The second playlist grew.
+        second_tracks = R"([{"name":"稻香","id":3},{"name":"晴天","id":1}])";
+        app.start_with(app.playlist_entry(), u"78"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(listing(folder), (QStringList{u"T (2).m3u8"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
+        QCOMPARE(read_file(folder + u"/T (2).m3u8"_qs), second + "#EXTINF:-1,晴天\n晴天.mp3\n");
+
+        // The first, run again, takes the free name.
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        QCOMPARE(read_file(folder + u"/T.m3u8"_qs),
+                 QByteArray("#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=77\n"
+                            "#EXTINF:-1,晴天\n晴天.mp3\n"));
+        QCOMPARE(read_file(folder + u"/T (2).m3u8"_qs), second + "#EXTINF:-1,晴天\n晴天.mp3\n");
+    }
+
     void a_single_song_writes_no_list()
     {
         test_world world;
@@ -130,6 +262,77 @@ private slots:
 
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(listing(here.save_folder()), QStringList{u"晴天.mp3"_qs});
+    }
+
+    // The list writer alone: a name beginning with '#' is led by "./", any other is as it is.
+    void song_lines_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a title") << u"#SELFIE.mp3"_qs << u"./#SELFIE.mp3"_qs;
+        QTest::newRow("renamed") << u"#01 晴天.mp3"_qs << u"./#01 晴天.mp3"_qs;
+        QTest::newRow("# within") << u"晴天 #2.mp3"_qs << u"晴天 #2.mp3"_qs;
+        QTest::newRow("plain") << u"晴天.mp3"_qs << u"晴天.mp3"_qs;
+    }
+    void song_lines()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(QString, line);
+        const run_list list{"T", "playlist=77", {{utf8(file_name), "周杰伦 - 晴天", std::nullopt}}};
+        QCOMPARE(qs(list_text(list)),
+                 u"#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=77\n#EXTINF:-1,周杰伦 - 晴天\n"_qs +
+                     line + u'\n');
+    }
+
+    // The list writer alone, in a folder of earlier lists of this playlist and files that are
+    // not its own: its own is replaced under its name, wherever among the title's names it is.
+    void save_list_keeps_its_name_data()
+    {
+        QTest::addColumn<QStringList>("own");    // written by earlier runs of this playlist
+        QTest::addColumn<QStringList>("others"); // the user's, another playlist's
+        QTest::addColumn<QString>("saved_as");
+        QTest::newRow("the first name deleted")
+            << QStringList{u"T (2).m3u8"_qs} << QStringList{} << u"T (2).m3u8"_qs;
+        QTest::newRow("copies deleted below it")
+            << QStringList{u"T (7).m3u8"_qs} << QStringList{u"T (2).m3u8"_qs, u"T (5).m3u8"_qs}
+            << u"T (7).m3u8"_qs;
+        QTest::newRow("beside other titles' copies")
+            << QStringList{u"T (3).m3u8"_qs}
+            << QStringList{u"U (2).m3u8"_qs, u"T (2).mp3"_qs, u"T (02).m3u8"_qs, u"T(2).m3u8"_qs}
+            << u"T (3).m3u8"_qs;
+        QTest::newRow("none its own: the first free name")
+            << QStringList{} << QStringList{u"T.m3u8"_qs, u"T (3).m3u8"_qs} << u"T (2).m3u8"_qs;
+        QTest::newRow("two its own: the first")
+            << QStringList{u"T.m3u8"_qs, u"T (2).m3u8"_qs} << QStringList{} << u"T.m3u8"_qs;
+    }
+    void save_list_keeps_its_name()
+    {
+        QFETCH(QStringList, own);
+        QFETCH(QStringList, others);
+        QFETCH(QString, saved_as);
+        const scratch_folder folder;
+        const std::string earlier = "#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=77\n";
+        const std::string other = "#EXTM3U\n#PLAYLIST:T\n#MELVORAN:playlist=5\n";
+        for (const QString &name : own)
+            std::ofstream(folder / utf8(name), std::ios::binary) << earlier;
+        for (const QString &name : others)
+            std::ofstream(folder / utf8(name), std::ios::binary) << other;
+        const run_list list{"T", "playlist=77", {{"晴天.mp3", "周杰伦 - 晴天", std::nullopt}}};
+
+        QCOMPARE(qs(save_list(folder.path(), list)), saved_as);
+
+        std::vector<std::string> names;
+        for (const QString &name : own + others + QStringList{saved_as})
+            names.push_back(utf8(name));
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        QCOMPARE(everything_in(folder.path()), names);
+        QCOMPARE(read_all(folder / utf8(saved_as)), list_text(list));
+        for (const QString &name : own)
+            if (name != saved_as)
+                QCOMPARE(read_all(folder / utf8(name)), earlier);
+        for (const QString &name : others)
+            QCOMPARE(read_all(folder / utf8(name)), other);
     }
 };
 

@@ -17,6 +17,7 @@
 
 #if !defined(_WIN32)
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -183,6 +184,68 @@ TEST_CASE("a temporary of a crashed run is removed, nothing else is")
     CHECK(read_all(folder / "晴天.mp3") == "keep");
 }
 
+// The permission bits of a file.
+mode_t mode_of(const fs::path &path)
+{
+    struct stat about {};
+    REQUIRE(::stat(path.c_str(), &about) == 0);
+    return about.st_mode & 07777;
+}
+
+// The process's umask for one case, then the one before again.
+struct umask_set {
+    explicit umask_set(mode_t mask)
+        : before(::umask(mask))
+    {
+    }
+    ~umask_set() { ::umask(before); }
+    umask_set(const umask_set &) = delete;
+    umask_set &operator=(const umask_set &) = delete;
+    mode_t before;
+};
+
+TEST_CASE("a file has the mode the umask gives a new file")
+{
+    struct row {
+        mode_t mask;
+        mode_t mode;
+    };
+    const std::vector<row> rows{{022, 0644}, {027, 0640}, {077, 0600}};
+    for (const mode_case &c : modes) {
+        SUBCASE(c.what)
+        {
+            for (const row &r : rows) {
+                CAPTURE(r.mask);
+                const scratch_folder folder;
+                {
+                    const umask_set masked(r.mask);
+                    song_file file(folder.path(), c.mode);
+                    file.write("song", 4);
+                    REQUIRE(file.commit("a.mp3"));
+                }
+                CHECK(mode_of(folder / "a.mp3") == r.mode);
+            }
+        }
+    }
+    SUBCASE("replacing a file")
+    {
+        for (const row &r : rows) {
+            CAPTURE(r.mask);
+            const scratch_folder folder;
+            std::ofstream(folder / "a.m3u8") << "older";
+            fs::permissions(folder / "a.m3u8", fs::perms::owner_read | fs::perms::owner_write);
+            {
+                const umask_set masked(r.mask);
+                song_file file(folder.path(), song_file::unnamed::never);
+                file.write("list", 4);
+                file.replace("a.m3u8");
+            }
+            CHECK(read_all(folder / "a.m3u8") == "list");
+            CHECK(mode_of(folder / "a.m3u8") == r.mode);
+        }
+    }
+}
+
 TEST_CASE("the names of Melvoran's own temporaries")
 {
     struct row {
@@ -198,5 +261,9 @@ TEST_CASE("the names of Melvoran's own temporaries")
         CAPTURE(r.name);
         CHECK(is_own_temporary(r.name) == r.own);
     }
+    // A new one is of the shape, its letters drawn afresh each time.
+    const std::string first = new_temporary_name();
+    CHECK(is_own_temporary(first));
+    CHECK(new_temporary_name() != first);
 }
 #endif

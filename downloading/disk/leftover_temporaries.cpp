@@ -5,6 +5,7 @@
 #include "downloading/stderr_line.h"
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -16,8 +17,9 @@
 
 namespace {
 
-// The X of mkostemps' template.
 constexpr std::size_t random_letters = 6;
+constexpr std::string_view letters_and_digits =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 bool is_letter_or_digit(char c)
 {
@@ -66,6 +68,17 @@ bool is_own_temporary(std::string_view file_name)
         return false;
     const std::string_view letters = file_name.substr(temporary_prefix.size(), random_letters);
     return std::all_of(letters.begin(), letters.end(), is_letter_or_digit);
+}
+
+std::string new_temporary_name()
+{
+    // The system's own source: no state shared by the disk workers, none copied by a fork.
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, letters_and_digits.size() - 1);
+    std::string name(temporary_prefix);
+    for (std::size_t i = 0; i < random_letters; ++i)
+        name += letters_and_digits[pick(random)];
+    return name += temporary_suffix;
 }
 
 bool lock_temporary(int fd)

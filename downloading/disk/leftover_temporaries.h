@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 // Where the file system cannot make a file without a name (vfat, exFAT, NFS, CIFS), a song is
@@ -13,6 +14,9 @@ inline constexpr std::string_view temporary_suffix = ".part";
 
 // Whether the name is of that shape, and so of Melvoran's own making.
 bool is_own_temporary(std::string_view file_name);
+
+// A name of that shape, its letters drawn at random, for a new temporary.
+std::string new_temporary_name();
 
 // Takes the lock of a temporary being written, without waiting: false when it cannot be had.
 // An open file description's lock, so that it conflicts with every other open of the file,

@@ -4,12 +4,23 @@
 #include "downloading/disk/path_safe_name.h"
 #include "downloading/disk/song_file.h"
 #include "downloading/disk/utf8_path.h"
+#include "downloading/text/ascii_lower.h"
 #include "downloading/text/one_line.h"
 
+#include <charconv>
 #include <fstream>
+#include <set>
+#include <system_error>
 
 #if defined(_WIN32)
+#include "downloading/disk/win32_file_calls.h"
+#include "downloading/disk/win32_file_error.h"
 #include "downloading/disk/win32_long_path.h"
+
+#include "downloading/disk/windows_api.h"
+
+#include <optional>
+#include <vector>
 #endif
 
 namespace {
@@ -29,6 +40,63 @@ std::string file_start(const std::filesystem::path &path)
     file.read(start.data(), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(file.gcount()));
     return start;
+}
+
+// The k of a name "… (k).m3u8", k from 2 as list_file_name counts copies; 0 for another name.
+// The extension is compared without case, as a case-blind file system takes it.
+int copy_number(std::string_view name)
+{
+    constexpr std::string_view extension = ").m3u8";
+    if (name.size() < extension.size() ||
+        ascii_lower(name.substr(name.size() - extension.size())) != extension)
+        return 0;
+    name.remove_suffix(extension.size());
+    const std::size_t open = name.rfind(" (");
+    if (open == std::string_view::npos)
+        return 0;
+    const std::string_view digits = name.substr(open + 2);
+    int copy = 0;
+    const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), copy);
+    const bool whole = failed == std::errc() && end == digits.data() + digits.size();
+    return whole && copy >= 2 && digits.front() != '0' ? copy : 0;
+}
+
+// The copy numbers of the folder's names of that form, of any title: every name a list may have
+// taken, read from the listing so that copies the user deleted below a list's own do not hide
+// it.
+std::set<int> copies_in(const std::filesystem::path &folder)
+{
+    std::set<int> copies;
+#if defined(_WIN32)
+    std::optional<std::vector<std::wstring>> names;
+    DWORD code = ERROR_SUCCESS;
+    try {
+        names = win32_folder_names(folder.wstring());
+        code = ::GetLastError();
+    } catch (const win32_file_error &failure) {
+        throw disk_error(failure.what(), folder);
+    }
+    if (!names)
+        throw disk_error(win32_error("cannot list the folder", folder.wstring(), code).what(),
+                         folder);
+    for (const std::wstring &name : *names) {
+        try {
+            copies.insert(copy_number(utf8_of_path(name)));
+        } catch (const std::system_error &) {
+            // A name the system cannot give in Unicode is none Melvoran gave.
+        }
+    }
+#else
+    std::error_code failed;
+    for (std::filesystem::directory_iterator it(folder, failed), end; !failed && it != end;
+         it.increment(failed))
+        copies.insert(copy_number(it->path().filename().native()));
+    if (failed)
+        throw disk_error("cannot list the folder " + utf8_of_path(folder) + ": " + failed.message(),
+                         folder);
+#endif
+    copies.erase(0);
+    return copies;
 }
 
 void write_list(song_file &file, const std::string &text)
@@ -57,7 +125,8 @@ std::string list_text(const run_list &list)
         // Whole seconds, -1 when unknown, as the format has it.
         const long long seconds = song.duration ? (song.duration->count() + 500) / 1000 : -1;
         text += "#EXTINF:" + std::to_string(seconds) + "," + song.shown + "\n";
-        text += song.file_name + "\n";
+        // A line beginning with '#' is a comment to every reader.
+        text += (song.file_name.starts_with('#') ? "./" : "") + song.file_name + "\n";
     }
     return text;
 }
@@ -81,27 +150,28 @@ bool is_list_of(std::string_view file_start, const std::string &marker)
 std::string save_list(const std::filesystem::path &folder, const run_list &list)
 {
     const std::string text = list_text(list);
-    for (int copy = 1;; ++copy) {
+    // Its own file first, under whichever of the title's names it has.
+    std::set<int> copies = copies_in(folder);
+    copies.insert(1);
+    for (const int copy : copies) {
         std::string name = list_file_name(list.title, copy);
         const std::filesystem::path path = folder / path_of_utf8(name);
-        switch (entry_at(path)) {
-        case entry_kind::none: {
+        if (entry_at(path) == entry_kind::file && is_list_of(file_start(path), list.marker)) {
             song_file file(folder, song_file::unnamed::never);
             write_list(file, text);
-            if (file.commit(name))
-                return name;
-            break; // appeared meanwhile: someone else's
+            file.replace(name);
+            return name;
         }
-        case entry_kind::file:
-            if (is_list_of(file_start(path), list.marker)) {
-                song_file file(folder, song_file::unnamed::never);
-                write_list(file, text);
-                file.replace(name);
-                return name;
-            }
-            break;
-        case entry_kind::in_the_way:
-            break;
-        }
+    }
+    // Else the first name that nothing holds.
+    for (int copy = 1;; ++copy) {
+        std::string name = list_file_name(list.title, copy);
+        if (entry_at(folder / path_of_utf8(name)) != entry_kind::none)
+            continue;
+        song_file file(folder, song_file::unnamed::never);
+        write_list(file, text);
+        if (file.commit(name))
+            return name;
+        // Taken meanwhile: someone else's.
     }
 }

@@ -18,7 +18,6 @@
 #include "downloading/disk/win32_song_file.h"
 #include "downloading/disk/windows_api.h"
 #else
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +56,23 @@ bool names_file(const char *name, int fd)
     struct stat open {};
     return ::stat(name, &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
            named.st_ino == open.st_ino;
+}
+
+// A new hidden temporary in the folder, open for writing, or -1 with errno set. Its mode is
+// what the umask gives a new file, as an unnamed one's, so that a media server the user lets
+// read the folder can read the song; mkstemp's files are the owner's alone. The kernel applies
+// the umask: reading it here would mean setting it under the other workers' feet.
+int create_temporary(const std::filesystem::path &folder, std::filesystem::path &name)
+{
+    // A random name is taken only by chance: a few tries, never an endless loop.
+    constexpr int name_tries = 100;
+    for (int tries = 0; tries < name_tries; ++tries) {
+        name = folder / new_temporary_name();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 // Gives the file its name without replacing what is there: 1 done, 0 the name is taken, -1 failed.
@@ -183,22 +199,18 @@ song_file::song_file(std::filesystem::path folder_, unnamed mode)
 #else
     (void)mode;
 #endif
-    const std::string pattern =
-        (folder / (std::string(temporary_prefix) + "XXXXXX" + std::string(temporary_suffix)))
-            .string();
     // Another run's sweep may open a new temporary before its writer locks it, take the lock
     // and remove it: the file is this one's once locked and still under its name.
     for (int tries = 0;; ++tries) {
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        fd = ::mkostemps(name.data(), static_cast<int>(temporary_suffix.size()), O_CLOEXEC);
+        std::filesystem::path name;
+        fd = create_temporary(folder, name);
         if (fd < 0)
             fail("cannot create a file in " + utf8_of_path(folder));
         // Where locks are not to be had, no sweep can take one either.
         const bool swept =
-            lock_temporary(fd) ? !names_file(name.data(), fd) : errno == EAGAIN || errno == EACCES;
+            lock_temporary(fd) ? !names_file(name.c_str(), fd) : errno == EAGAIN || errno == EACCES;
         if (!swept) {
-            temporary = name.data();
+            temporary = std::move(name);
             return;
         }
         ::close(fd);
