@@ -2,6 +2,8 @@
 // file's tag, under whatever name the file has, and by its name alone when the file carries no
 // id; and the lyrics missing beside songs that are there.
 
+#include "downloading/disk/song_file.h"
+#include "downloading/disk/utf8_path.h"
 #include "downloading/tags/id3v2_tag.h"
 #include "downloading/tags/song_id_frame.h"
 #include "support/disk.h"
@@ -208,6 +210,66 @@ private slots:
             QCOMPARE(resolver_id_list(resolver, before), step.fetched);
         }
         QCOMPARE(songs_in(songs_folder), songs);
+    }
+
+    // The first song's name taken between the look at it and its naming (a second Melvoran, another
+    // program): by another file, the song takes the next free name; by a file of this very song,
+    // that file counts as the song. Never dropped: listed, with its lyrics, and found by the
+    // next run, which fetches nothing.
+    void a_name_taken_while_the_song_is_named_data()
+    {
+        QTest::addColumn<QString>("put_there"); // "<name>=<id>", as the song is synced
+        QTest::addColumn<QStringList>("songs");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("by another song's file")
+            << u"晴天.mp3=9"_qs
+            << QStringList{u"晴天 (2).mp3=1"_qs, u"晴天.mp3=9"_qs, u"稻香.mp3=2"_qs}
+            << u"晴天 (2)"_qs;
+        QTest::newRow("by a file of this song")
+            << u"晴天.mp3=1"_qs << QStringList{u"晴天.mp3=1"_qs, u"稻香.mp3=2"_qs} << u"晴天"_qs;
+    }
+    void a_name_taken_while_the_song_is_named()
+    {
+        QFETCH(QString, put_there);
+        QFETCH(QStringList, songs);
+        QFETCH(QString, named);
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", R"([{"name":"晴天","id":1},{"name":"稻香","id":2}])")));
+        music.server().Get("/api/song/lyric",
+                           answer(R"({"code":200,"lrc":{"lyric":"[00:01.00]故事的小黄花\n"}})"));
+        serve_audio(resolver);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        // Written on the disk worker, before the sync that comes before the song's naming.
+        std::atomic<bool> written{false};
+        song_tags tags;
+        tags.page = song_page_address(utf8(put_there.section(u'=', 1)));
+        const QByteArray file = QByteArray::fromStdString(
+            render_id3v2_3(tags) + audio_for(utf8(put_there.section(u'=', 1))));
+        observe_syncs([&](const std::filesystem::path &path) {
+            if (path.filename() == path_of_utf8("晴天.mp3") && !written)
+                written = write_file(folder + u"/晴天.mp3"_qs, file);
+        });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        observe_syncs({});
+
+        QVERIFY(written);
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(app.status()->toolTip(), QString());
+        QCOMPARE(songs_in(folder), songs);
+        QCOMPARE(read_file(folder + u'/' + named + u".lrc"_qs).mid(3),
+                 QByteArray("[00:01.00]故事的小黄花\n"));
+        QVERIFY(read_file(folder + u"/list.m3u8"_qs).contains((named + u".mp3\n"_qs).toUtf8()));
+        const std::size_t before = resolver.requests().size();
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(resolver_id_list(resolver, before), QStringList());
+        QCOMPARE(songs_in(folder), songs);
     }
 
     // A song file renamed by the user is its song still; only the lyrics beside its new name

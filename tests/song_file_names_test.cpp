@@ -1,7 +1,10 @@
+#include "downloading/disk/folder_case.h"
 #include "downloading/disk/song_file_names.h"
+#include "tests/support/scratch_folder.h"
 
 #include <doctest/doctest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,4 +107,19 @@ TEST_CASE("names that files of other songs hold are skipped")
             CHECK(given == c.files);
         }
     }
+}
+
+// Found out on the folder itself: Wine's and Windows' folders compare names case-blind, the
+// Linux suite's case-exact. The look leaves nothing behind, and a folder that cannot be written
+// in takes the system's usual way.
+TEST_CASE("a folder tells how it compares names")
+{
+    const scratch_folder folder;
+#if defined(_WIN32)
+    CHECK(folder_is_case_blind(folder.path()));
+#else
+    CHECK_FALSE(folder_is_case_blind(folder.path()));
+#endif
+    CHECK(std::filesystem::is_empty(folder.path()));
+    CHECK(folder_is_case_blind(folder / "missing") == file_names_case_blind);
 }

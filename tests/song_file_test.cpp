@@ -79,7 +79,7 @@ TEST_CASE("saves the pieces under the name only once complete")
     }
 }
 
-TEST_CASE("never replaces what is there")
+TEST_CASE("never replaces what is there, and takes another name then")
 {
     for (const mode_case &c : modes) {
         SUBCASE(c.what)
@@ -90,9 +90,12 @@ TEST_CASE("never replaces what is there")
                 song_file file(folder.path(), c.mode);
                 file.write("theirs", 6);
                 CHECK(!file.commit("a.mp3"));
+                // Still whole, for a name of its own.
+                CHECK(file.commit("a (2).mp3"));
             }
-            CHECK(everything_in(folder.path()) == std::vector<std::string>{"a.mp3"});
+            CHECK(everything_in(folder.path()) == std::vector<std::string>{"a (2).mp3", "a.mp3"});
             CHECK(read_all(folder / "a.mp3") == "mine");
+            CHECK(read_all(folder / "a (2).mp3") == "theirs");
         }
     }
 }

@@ -1,4 +1,7 @@
 #include "downloading/disk/song_download.h"
+#include "downloading/disk/song_ids_on_disk.h"
+#include "downloading/disk/utf8_path.h"
+#include "downloading/tags/song_id_frame.h"
 
 #include <utility>
 
@@ -28,11 +31,19 @@ void song_download::take_as_is(const char *data, std::size_t size)
 
 song_download::ending song_download::commit(const std::string &file_name)
 {
-    audio.finish(passed);
-    write_passed();
+    if (!audio_ended) {
+        audio.finish(passed);
+        write_passed();
+        audio_ended = true;
+    }
     if (audio_written == 0)
         return ending::no_audio;
-    return file->commit(file_name) ? ending::saved : ending::name_taken;
+    if (file->commit(file_name))
+        return ending::saved;
+    // Our own tag names the song, as the file in the way would if it is this song.
+    const std::optional<std::string> id = read_song_id_frame(tag);
+    return id && song_id_in_file(folder / path_of_utf8(file_name)) == id ? ending::kept
+                                                                         : ending::name_taken;
 }
 
 void song_download::write_passed()

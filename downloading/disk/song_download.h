@@ -22,11 +22,14 @@ public:
     // Closes the file; one without a name is gone.
     void close() { file.reset(); }
 
-    enum class ending { saved, name_taken, no_audio };
+    // kept: the name was taken meanwhile by a file of this very song (its tag names its id),
+    // which stays as it is.
+    enum class ending { saved, name_taken, kept, no_audio };
 
     // Ends the audio and gives the song its name, unless the name was taken meanwhile or the
     // body held nothing but the service's tags: a file of our tag alone is no song, and under
-    // its name no later run would fetch it again.
+    // its name no later run would fetch it again. A song whose name was taken may be committed
+    // again under another.
     ending commit(const std::string &file_name);
 
 private:
@@ -36,5 +39,6 @@ private:
     service_tag_filter audio;
     std::string passed; // what the filter let through of the last piece, reused
     std::int64_t audio_written = 0;
+    bool audio_ended = false;
     void write_passed();
 };

@@ -116,9 +116,9 @@ private:
 };
 #endif
 
-// The song id in a file's tag, reading the tag's header first and then no more than the frames
-// may take. A file that cannot be read has none.
-std::optional<std::string> id_in_file(const std::filesystem::path &path)
+} // namespace
+
+std::optional<std::string> song_id_in_file(const std::filesystem::path &path)
 {
     constexpr std::size_t header_size = 10;
     opened_file file(path);
@@ -132,14 +132,12 @@ std::optional<std::string> id_in_file(const std::filesystem::path &path)
     return read_song_id_frame(bytes);
 }
 
-} // namespace
-
 song_ids_on_disk::song_ids_on_disk(const std::filesystem::path &folder)
 {
     named_paths songs = songs_in(folder);
     std::sort(songs.begin(), songs.end());
     for (const auto &[name, path] : songs) {
-        if (const std::optional<std::string> id = id_in_file(path)) {
+        if (const std::optional<std::string> id = song_id_in_file(path)) {
             file_by_id.try_emplace(*id, name);
             with_id.push_back(name);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,3 +26,7 @@ private:
     std::unordered_map<std::string, std::string> file_by_id;
     std::vector<std::string> with_id;
 };
+
+// The song id in a file's tag, reading the tag's header first and then no more than the frames
+// may take. A file that cannot be read has none.
+std::optional<std::string> song_id_in_file(const std::filesystem::path &path);

@@ -25,10 +25,10 @@ song_writer::song_writer(disk_workers &disk_, std::filesystem::path folder, std:
 
 song_writer::~song_writer()
 {
-    if (finishing)
-        return;
-    shared->abandoned = true;
-    // The file is closed, and an unnamed one freed, where it was written.
+    if (!finishing)
+        shared->abandoned = true;
+    // The file is closed, and an unnamed one freed, where it was written: after its naming, if
+    // one was handed over, or once its name was found taken.
     disk.post(own_line, [kept = shared] { kept->download.close(); });
 }
 
@@ -65,9 +65,12 @@ void song_writer::append(const char *data, std::size_t size)
 void song_writer::finish(std::string file_name)
 {
     finishing = true;
+    // A name found taken ended it; what it holds waits for the next.
+    shared->ended = false;
     post([file_name = std::move(file_name)](state &s) {
         const song_download::ending how = s.download.commit(file_name);
-        s.download.close();
+        if (how != song_download::ending::name_taken)
+            s.download.close();
         const std::scoped_lock held(s.lock);
         s.how = how;
         s.ended = true;

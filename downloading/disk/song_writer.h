@@ -24,7 +24,7 @@ public:
     song_writer(disk_workers &disk, std::filesystem::path folder, std::string bytes,
                 std::string file_name);
     // Unless finish() was called, nothing of it is ever named: what was handed over is dropped
-    // and the file freed on the disk workers.
+    // and the file freed on the disk workers. A finish handed over is done first.
     ~song_writer();
     song_writer(const song_writer &) = delete;
     song_writer &operator=(const song_writer &) = delete;
@@ -33,7 +33,8 @@ public:
     void append(const char *data, std::size_t size);
     // Bytes handed over and not yet written.
     std::int64_t waiting() const { return shared->waiting.load(); }
-    // Gives the file its name (UTF-8) once everything before is written and synced.
+    // Gives the file its name (UTF-8) once everything before is written and synced. Once it has
+    // ended with its name taken, it may be given another.
     void finish(std::string file_name);
 
     // Whether the disk workers is done with it: named, found its name taken, or failed.

@@ -98,9 +98,15 @@ bool win32_song_file::give_name(const std::wstring &file_name, bool replacing)
     if (!(replacing ? win32_rename_replacing(file.get(), target)
                     : win32_rename_no_replace(file.get(), target))) {
         const DWORD code = ::GetLastError();
+        // A name taken leaves the file open, marked again, for a name of its own.
+        if (!replacing && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)) {
+            if (set_delete_on_close(file.get(), true))
+                return false;
+            const DWORD marking = ::GetLastError();
+            discard();
+            throw win32_error("cannot keep", shown, marking);
+        }
         discard();
-        if (!replacing && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS))
-            return false;
         throw win32_error("cannot save", shown, code);
     }
     file.reset();

@@ -1,6 +1,7 @@
 #include "downloading/run_in_hand/run_in_hand.h"
 
 #include "downloading/disk/entry_kind.h"
+#include "downloading/disk/folder_case.h"
 #include "downloading/disk/song_on_disk.h"
 #include "downloading/disk/utf8_path.h"
 #include "downloading/disk/worker_outcome.h"
@@ -67,7 +68,12 @@ void run_in_hand::at_end_on_a_disk_worker(const std::function<void()> &work)
 void run_in_hand::look_at_folder(const std::filesystem::path &folder_)
 {
     folder = folder_;
-    on_a_disk_worker([this] { on_disk.emplace(folder); });
+    bool case_blind = file_names_case_blind;
+    on_a_disk_worker([this, &case_blind] {
+        on_disk.emplace(folder);
+        case_blind = folder_is_case_blind(folder);
+    });
+    names = song_file_names(case_blind);
     for (const std::string &taken : on_disk->files())
         names.mark_taken(taken);
 }
@@ -124,7 +130,7 @@ void run_in_hand::start_song(std::size_t at, const song_list_map &songs)
     const std::string *found = on_disk->file_of(id);
     const std::string file_name = found ? *found : names.claim(key);
 
-    auto song = std::make_unique<song_in_hand>(client.transfers(), at, id, file_name, details);
+    auto song = std::make_unique<song_in_hand>(client.transfers(), at, key, id, file_name, details);
     // What the name holds is asked of a worker, so that even a lookup on a slow share keeps
     // the window waiting for nothing.
     song->looked =

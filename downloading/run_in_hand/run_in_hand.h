@@ -103,7 +103,8 @@ private:
     // no more lyrics.
     int lyric_refusals = 0;
     bool lyrics_given_up = false;
-    // The folder's songs by their ids, and the names the run gives out in its order.
+    // The folder's songs by their ids, and the names the run gives out in its order, compared as
+    // the folder compares them.
     std::optional<song_ids_on_disk> on_disk; // filled by a worker, so it outlives them
     song_file_names names;
     std::filesystem::path folder;

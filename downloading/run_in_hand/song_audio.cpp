@@ -91,10 +91,24 @@ void run_in_hand::advance_audio(song_in_hand &song)
             song.saved = true;
             list_song(song.file_name, song.details, song.at);
             break;
-        case song_download::ending::name_taken:
+        case song_download::ending::kept:
+            // Put there meanwhile by another run of the same song: it is the song, on disk.
             stderr_line(utf8_of_path(folder / path_of_utf8(song.file_name)) +
-                        " appeared meanwhile and was kept");
+                        " appeared meanwhile, holding this song, and was kept");
+            song.saved = true;
+            list_song(song.file_name, song.details, song.at);
             break;
+        case song_download::ending::name_taken: {
+            // Taken since it was looked at: by another program, a second Melvoran, or a song of
+            // this run whose name the folder does not tell from this one's. The song takes the
+            // next name free in the run, as a song of the same name would.
+            std::string next = names.claim(song.name);
+            stderr_line(utf8_of_path(folder / path_of_utf8(song.file_name)) +
+                        " appeared meanwhile and was kept; the song is saved as " + next);
+            song.file_name = std::move(next);
+            song.into->file->finish(song.file_name);
+            return;
+        }
         case song_download::ending::no_audio:
             fail_song(song.file_name, "未得到音频（只有标签）",
                       "the audio answer held no audio besides the service's own ID3 tags", song.at);

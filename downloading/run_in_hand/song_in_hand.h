@@ -92,10 +92,11 @@ struct song_in_hand {
         over,    // written, or none to be had
     };
 
-    song_in_hand(transfer_set &transfers, std::size_t at, std::string id, std::string file_name,
-                 const song_details &details)
+    song_in_hand(transfer_set &transfers, std::size_t at, std::string name, std::string id,
+                 std::string file_name, const song_details &details)
         : transfers(transfers)
         , at(at)
+        , name(std::move(name))
         , id(std::move(id))
         , file_name(std::move(file_name))
         , details(details)
@@ -115,7 +116,8 @@ struct song_in_hand {
     bool done() const { return audio == audio_step::over && lyric == lyric_step::over; }
 
     transfer_set &transfers;
-    std::size_t at; // in the run's order
+    std::size_t at;   // in the run's order
+    std::string name; // in the run's song list, from which its file's name is made
     std::string id;
     std::string file_name;
     const song_details &details;

@@ -169,7 +169,7 @@ TEST_CASE("a song written whole is saved under its name with its bytes")
     }
 }
 
-// What is there stays as it is, and nothing of ours stays beside it.
+// What is there stays as it is, and the song takes another name.
 TEST_CASE("a name already taken is not replaced")
 {
     const scratch_folder scratch;
@@ -189,8 +189,12 @@ TEST_CASE("a name already taken is not replaced")
         win32_song_file song(scratch.path());
         song.write("new", 3);
         CHECK_FALSE(song.commit(name));
+        // Still whole, for a name of its own.
+        CHECK(song.commit(L"晴天 (2).mp3"));
     }
-    const std::vector<folder_entry> found = entries(scratch.path());
+    CHECK(read_file(scratch.path() + L"\\晴天 (2).mp3") == "new");
+    std::vector<folder_entry> found = entries(scratch.path());
+    std::erase_if(found, [](const folder_entry &entry) { return entry.name == L"晴天 (2).mp3"; });
     REQUIRE(found.size() == 1);
     CHECK(found[0].name == name);
     if (folder_there)
