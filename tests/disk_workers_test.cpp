@@ -77,10 +77,16 @@ TEST_CASE("a piece held up holds up only its own line")
         changed.wait_for(waiting, 10s, [&] { return other_done; });
         CHECK(other_done);
         CHECK_FALSE(held_line_went_on);
+        CHECK_FALSE(workers.idle());
         release = true;
         changed.notify_all();
+        waiting.unlock();
+        // What a run's end waits for, pumping, before it ends the workers.
+        for (int i = 0; i < 2000 && !workers.idle(); ++i)
+            std::this_thread::sleep_for(5ms);
+        CHECK(workers.idle());
+        CHECK(held_line_went_on);
     }
-    CHECK(held_line_went_on);
 }
 
 TEST_CASE("workers end as asked, run after run, whether idle or busy when asked")
@@ -123,7 +129,7 @@ TEST_CASE("a song given up leaves nothing")
     CHECK(everything_in(folder.path()).empty());
 }
 
-TEST_CASE("a name that is taken is kept, and a file of tags alone is no song")
+TEST_CASE("a name that is taken is kept, the song then takes another, and a file of tags alone is no song")
 {
     const scratch_folder folder;
     std::ofstream(folder / "歌.mp3") << "old";
@@ -139,6 +145,12 @@ TEST_CASE("a name that is taken is kept, and a file of tags alone is no song")
     CHECK(tags_only.ending() == song_download::ending::no_audio);
     CHECK(everything_in(folder.path()) == std::vector<std::string>{"歌.mp3"});
     CHECK(read_all(folder / "歌.mp3") == "old");
+    // Given the next name, the song is saved there, whole.
+    taken.finish("歌 (2).mp3");
+    wait_until_ended(taken);
+    CHECK(taken.ending() == song_download::ending::saved);
+    CHECK(everything_in(folder.path()) == std::vector<std::string>{"歌 (2).mp3", "歌.mp3"});
+    CHECK(read_all(folder / "歌 (2).mp3") == "TAG.audio");
 }
 
 TEST_CASE("a file beside the song is written as it is, under its name")
