@@ -15,12 +15,14 @@
 
 namespace {
 
-// The X of mkostemps' template.
-constexpr std::size_t random_letters = 6;
-
-bool is_letter_or_digit(char c)
+// A letter that the writer draws.
+bool is_drawn_letter(char c)
 {
+#if defined(_WIN32)
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+#else
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+#endif
 }
 
 #if !defined(_WIN32)
@@ -60,11 +62,11 @@ void remove_if_unlocked(const std::filesystem::path &path)
 
 bool is_own_temporary(std::string_view file_name)
 {
-    if (file_name.size() != temporary_prefix.size() + random_letters + temporary_suffix.size() ||
+    if (file_name.size() != temporary_prefix.size() + temporary_letters + temporary_suffix.size() ||
         !file_name.starts_with(temporary_prefix) || !file_name.ends_with(temporary_suffix))
         return false;
-    const std::string_view letters = file_name.substr(temporary_prefix.size(), random_letters);
-    return std::all_of(letters.begin(), letters.end(), is_letter_or_digit);
+    const std::string_view letters = file_name.substr(temporary_prefix.size(), temporary_letters);
+    return std::all_of(letters.begin(), letters.end(), is_drawn_letter);
 }
 
 bool lock_temporary(int fd)

@@ -1,17 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
-// Where the file system cannot make a file without a name (vfat, exFAT, NFS, CIFS), a song is
-// written under a hidden temporary name of this shape, ".melvoran-XXXXXX.part", its X letters
-// and digits. The writer holds an advisory lock on it for as long as it writes, so one that no
-// process holds locked can only be left by a process that ended unfinished: a crash, a kill, a
-// power cut.
+// Where the file system cannot make a file without a name (vfat, exFAT, NFS, CIFS), and always
+// on Windows, a song is written under a hidden temporary name of this shape,
+// ".melvoran-XXXXXX.part", its X letters and digits on Linux, sixteen lowercase hexadecimal
+// digits on Windows. The writer holds it in a way that shuts out every other holder for as long
+// as it writes: on Linux an advisory lock, on Windows its handle, which shares the file for
+// reading only. So one that no process holds can only be left by a process that ended
+// unfinished: a crash, a kill, a power cut; on Windows, which deletes the unfinished file itself
+// when its process ends, a power cut only.
 inline constexpr std::string_view temporary_prefix = ".melvoran-";
 inline constexpr std::string_view temporary_suffix = ".part";
+#if defined(_WIN32)
+inline constexpr std::size_t temporary_letters = 16;
+#else
+inline constexpr std::size_t temporary_letters = 6; // the X of mkostemps' template
+#endif
 
-// Whether the name is of that shape, and so of Melvoran's own making.
+// Whether the name (UTF-8) is of that shape, as this system's writer makes it, and so of
+// Melvoran's own making.
 bool is_own_temporary(std::string_view file_name);
 
 // Takes the lock of a temporary being written, without waiting: false when it cannot be had.

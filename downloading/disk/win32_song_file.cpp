@@ -1,5 +1,6 @@
 #include "downloading/disk/win32_song_file.h"
 
+#include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/win32_file_calls.h"
 #include "downloading/disk/win32_long_path.h"
 
@@ -11,16 +12,21 @@
 
 namespace {
 
+// Of the shape that the next run's sweep knows for ours: the 64 bits drawn, in hex digits.
 std::wstring random_part_name()
 {
+    static_assert(temporary_letters == 16);
     std::random_device random;
     std::uint64_t value = (std::uint64_t{random()} << 32) | random();
-    std::wstring digits(16, L'0');
+    std::wstring digits(temporary_letters, L'0');
     for (wchar_t &digit : digits) {
         digit = L"0123456789abcdef"[value & 0xf];
         value >>= 4;
     }
-    return L".melvoran-" + digits + L".part";
+    const auto wide = [](std::string_view ascii) {
+        return std::wstring(ascii.begin(), ascii.end());
+    };
+    return wide(temporary_prefix) + digits + wide(temporary_suffix);
 }
 
 } // namespace
