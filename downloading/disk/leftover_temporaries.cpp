@@ -7,7 +7,10 @@
 #include <string>
 #include <system_error>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "downloading/disk/win32_file_calls.h"
+#include "downloading/disk/win32_file_error.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +28,18 @@ bool is_drawn_letter(char c)
 #endif
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// Removes the temporary when this process could open it shared with no one: then no writer has
+// it open. The delete goes through that handle, when it closes, so no one opens the file between.
+void remove_if_unopened(const std::filesystem::path &path)
+{
+    win32_handle file = win32_open_alone_for_deleting(path.wstring());
+    if (!file || !win32_is_plain_file(file.get()) || !win32_set_delete_on_close(file.get(), true))
+        return;
+    file.reset();
+    stderr_line("removed " + utf8_of_path(path) + ", left by a run that ended unfinished");
+}
+#else
 // The descriptor closed on every path.
 class open_file {
 public:
@@ -85,8 +99,17 @@ bool lock_temporary(int fd)
 void remove_leftover_temporaries(const std::filesystem::path &folder)
 {
 #if defined(_WIN32)
-    // The system deletes an unfinished song file itself when its process ends.
-    (void)folder;
+    try {
+        const auto names = win32_folder_names(folder.wstring());
+        if (!names)
+            return;
+        for (const std::wstring &name : *names) {
+            if (is_own_temporary(utf8(name)))
+                remove_if_unopened(folder / name);
+        }
+    } catch (const win32_file_error &) {
+        // a path the system cannot be given: the run says so when it writes there
+    }
 #else
     std::error_code failed;
     for (auto entry = std::filesystem::directory_iterator(folder, failed);

@@ -29,7 +29,9 @@ bool is_own_temporary(std::string_view file_name);
 // also in this process, and goes with the last descriptor of it, however the process ends.
 bool lock_temporary(int fd);
 
-// Removes the hidden temporaries in the folder that no process holds locked, and nothing else:
-// not a file of another name, not what is not a plain file, not one whose lock cannot be
-// checked (a file system without locks). Failures are left for the run to meet, if it does.
+// Removes the hidden temporaries in the folder that no process holds, and nothing else: not a
+// file of another name, not what is not a plain file, not one whose hold cannot be checked (a
+// file system without locks). On Windows the check and the delete are one handle, opened
+// shared with no one, so no writer can open the file between them. Failures are left for the
+// run to meet, if it does.
 void remove_leftover_temporaries(const std::filesystem::path &folder);
