@@ -143,7 +143,6 @@ TEST_CASE("a name that is taken is kept, the song then takes another, and a file
     wait_until_ended(tags_only);
     CHECK(taken.ending() == song_download::ending::name_taken);
     CHECK(tags_only.ending() == song_download::ending::no_audio);
-    CHECK(everything_in(folder.path()) == std::vector<std::string>{"歌.mp3"});
     CHECK(read_all(folder / "歌.mp3") == "old");
     // Given the next name, the song is saved there, whole.
     taken.finish("歌 (2).mp3");

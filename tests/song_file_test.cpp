@@ -249,24 +249,42 @@ TEST_CASE("a file has the mode the umask gives a new file")
     }
 }
 
+#endif
+
+// Each system's writer draws its own letters; a name of the other's shape is not this one's.
 TEST_CASE("the names of Melvoran's own temporaries")
 {
     struct row {
-        const char *name;
-        bool own;
+        std::string name;
+        bool own_on_linux;
+        bool own_on_windows;
     };
     const std::vector<row> rows{
-        {".melvoran-a1B2c3.part", true},   {".melvoran-a1B2c.part", false},
-        {".melvoran-a1B2c3.parts", false}, {"melvoran-a1B2c3.part", false},
-        {".melvoran-a1 2c3.part", false},  {".melvoran-a1B2c3", false},
+        {".melvoran-a1B2c3.part", true, false},
+        {".melvoran-a1B2c.part", false, false},
+        {".melvoran-a1B2c3.parts", false, false},
+        {"melvoran-a1B2c3.part", false, false},
+        {".melvoran-a1 2c3.part", false, false},
+        {".melvoran-a1B2c3", false, false},
+        {".melvoran-0123456789abcdef.part", false, true},
+        {".melvoran-0123456789ABCDEF.part", false, false},
+        {".melvoran-0123456789abcdeg.part", false, false},
+        {".melvoran-0123456789abcde.part", false, false},
+        {".melvoran-0123456789abcdef0.part", false, false},
+        {".melvoran-0123456789abcdef.partial", false, false},
+        {"melvoran-0123456789abcdef.part", false, false},
     };
+#if defined(_WIN32)
+    constexpr bool on_windows = true;
+#else
+    constexpr bool on_windows = false;
+#endif
     for (const row &r : rows) {
         CAPTURE(r.name);
-        CHECK(is_own_temporary(r.name) == r.own);
+        CHECK(is_own_temporary(r.name) == (on_windows ? r.own_on_windows : r.own_on_linux));
     }
     // A new one is of the shape, its letters drawn afresh each time.
     const std::string first = new_temporary_name();
     CHECK(is_own_temporary(first));
     CHECK(new_temporary_name() != first);
 }
-#endif

@@ -9,7 +9,10 @@
 #include <string>
 #include <system_error>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "downloading/disk/win32_file_calls.h"
+#include "downloading/disk/win32_file_error.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,16 +20,31 @@
 
 namespace {
 
-constexpr std::size_t random_letters = 6;
-constexpr std::string_view letters_and_digits =
+// The letters the writer draws from.
+#if defined(_WIN32)
+constexpr std::string_view drawn_letters = "0123456789abcdef";
+#else
+constexpr std::string_view drawn_letters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+#endif
 
-bool is_letter_or_digit(char c)
+bool is_drawn_letter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return drawn_letters.find(c) != std::string_view::npos;
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// Removes the temporary when this process could open it shared with no one: then no writer has
+// it open. The delete goes through that handle, when it closes, so no one opens the file between.
+void remove_if_unopened(const std::filesystem::path &path)
+{
+    win32_handle file = win32_open_alone_for_deleting(path.wstring());
+    if (!file || !win32_is_plain_file(file.get()) || !win32_set_delete_on_close(file.get(), true))
+        return;
+    file.reset();
+    stderr_line("removed " + utf8_of_path(path) + ", left by a run that ended unfinished");
+}
+#else
 // The descriptor closed on every path.
 class open_file {
 public:
@@ -63,21 +81,21 @@ void remove_if_unlocked(const std::filesystem::path &path)
 
 bool is_own_temporary(std::string_view file_name)
 {
-    if (file_name.size() != temporary_prefix.size() + random_letters + temporary_suffix.size() ||
+    if (file_name.size() != temporary_prefix.size() + temporary_letters + temporary_suffix.size() ||
         !file_name.starts_with(temporary_prefix) || !file_name.ends_with(temporary_suffix))
         return false;
-    const std::string_view letters = file_name.substr(temporary_prefix.size(), random_letters);
-    return std::all_of(letters.begin(), letters.end(), is_letter_or_digit);
+    const std::string_view letters = file_name.substr(temporary_prefix.size(), temporary_letters);
+    return std::all_of(letters.begin(), letters.end(), is_drawn_letter);
 }
 
 std::string new_temporary_name()
 {
     // The system's own source: no state shared by the disk workers, none copied by a fork.
     std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, letters_and_digits.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, drawn_letters.size() - 1);
     std::string name(temporary_prefix);
-    for (std::size_t i = 0; i < random_letters; ++i)
-        name += letters_and_digits[pick(random)];
+    for (std::size_t i = 0; i < temporary_letters; ++i)
+        name += drawn_letters[pick(random)];
     return name += temporary_suffix;
 }
 
@@ -98,8 +116,17 @@ void remove_leftover_temporaries(const std::filesystem::path &folder)
 {
     folder_call_seen(folder);
 #if defined(_WIN32)
-    // The system deletes an unfinished song file itself when its process ends.
-    (void)folder;
+    try {
+        const auto names = win32_folder_names(folder.wstring());
+        if (!names)
+            return;
+        for (const std::wstring &name : *names) {
+            if (is_own_temporary(utf8(name)))
+                remove_if_unopened(folder / name);
+        }
+    } catch (const win32_file_error &) {
+        // a path the system cannot be given: the run says so when it writes there
+    }
 #else
     std::error_code failed;
     for (auto entry = std::filesystem::directory_iterator(folder, failed);

@@ -32,9 +32,10 @@ void folder_call_seen(const std::filesystem::path &folder);
 // A song being written into its folder as it arrives. It has no name there until commit(), so
 // a failure, a crash or a kill leaves nothing under the song's name, and where the system can
 // make a file without a name (O_TMPFILE), nothing in the folder at all. Elsewhere it is a hidden
-// temporary, locked while written, which the next run in the folder removes when a crash left
-// it (leftover_temporaries.h). Either way it has the mode the user's umask gives a new file. On
-// Windows the system deletes the unfinished file itself when the process ends, however it ends.
+// temporary, held while written, which the next run in the folder removes when a crash left it
+// (leftover_temporaries.h). Either way it has the mode the user's umask gives a new file. On
+// Windows the system deletes the unfinished file itself when the process ends, however it ends:
+// only a power cut leaves one for the next run.
 class song_file {
 public:
     enum class unnamed { when_possible, never };

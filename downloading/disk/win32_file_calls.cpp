@@ -102,6 +102,28 @@ bool win32_delete_file(const std::wstring &path)
     return ::DeleteFileW(for_system(path).c_str());
 }
 
+win32_handle win32_open_alone_for_deleting(const std::wstring &path)
+{
+    return owned(::CreateFileW(for_system(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+bool win32_is_plain_file(void *file)
+{
+    BY_HANDLE_FILE_INFORMATION found{};
+    return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &found) &&
+           (found.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool win32_set_delete_on_close(void *file, bool remove)
+{
+    // Set by position: windows.h makes a macro of the field's name, DeleteFile.
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove)};
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof(disposition));
+}
+
 std::optional<std::vector<std::wstring>> win32_folder_names(const std::wstring &path)
 {
     std::wstring pattern = for_system(path);

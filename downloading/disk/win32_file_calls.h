@@ -27,7 +27,8 @@ win32_entry win32_entry_at(const std::wstring &path, links how);
 // Makes one folder, the one above it already there.
 bool win32_create_folder(const std::wstring &path);
 
-// A new file for writing, never one that is there; its handle may delete it.
+// A new file for writing, never one that is there; its handle may delete it. Shared for reading
+// only: while it is open, no other handle may write it, delete it or have it alone.
 win32_handle win32_create_new_file(const std::wstring &path);
 
 // Gives the open file that path, on its own volume, without ever replacing what is there.
@@ -36,6 +37,16 @@ bool win32_rename_no_replace(void *file, const std::wstring &path);
 bool win32_rename_replacing(void *file, const std::wstring &path);
 
 bool win32_delete_file(const std::wstring &path);
+
+// An entry that is there, opened with the right to delete it and shared with no one: empty,
+// with ERROR_SHARING_VIOLATION, while another handle has it open to read, write or delete it.
+// A link is opened itself, never what it leads to.
+win32_handle win32_open_alone_for_deleting(const std::wstring &path);
+// Whether the open entry is a plain file: not a folder, not a link, not a device.
+bool win32_is_plain_file(void *file);
+// Marked, the file goes when its last handle closes, whoever closes it: also the system, when
+// the process ends in any way. Unmarked, it stays.
+bool win32_set_delete_on_close(void *file, bool remove);
 
 // What a folder holds, by name, "." and ".." left out; none when it cannot be listed.
 std::optional<std::vector<std::wstring>> win32_folder_names(const std::wstring &path);

@@ -1,36 +1,20 @@
 #include "downloading/disk/win32_song_file.h"
 
+#include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/win32_file_calls.h"
 #include "downloading/disk/win32_long_path.h"
 
 #include "downloading/disk/windows_api.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <random>
 
 namespace {
 
+// Of the shape that the next run's sweep knows for ours.
 std::wstring random_part_name()
 {
-    std::random_device random;
-    std::uint64_t value = (std::uint64_t{random()} << 32) | random();
-    std::wstring digits(16, L'0');
-    for (wchar_t &digit : digits) {
-        digit = L"0123456789abcdef"[value & 0xf];
-        value >>= 4;
-    }
-    return L".melvoran-" + digits + L".part";
-}
-
-// Marked, the file goes when its last handle closes, whoever closes it: also the system, when
-// the process ends in any way.
-bool set_delete_on_close(HANDLE file, bool remove)
-{
-    // Set by position: windows.h makes a macro of the field's name, DeleteFile.
-    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove)};
-    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                        sizeof(disposition));
+    const std::string name = new_temporary_name();
+    return std::wstring(name.begin(), name.end());
 }
 
 } // namespace
@@ -51,7 +35,7 @@ win32_song_file::win32_song_file(const std::wstring &folder)
         if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 10)
             throw win32_error("cannot create a file in", folder, code);
     }
-    if (!set_delete_on_close(file.get(), true)) {
+    if (!win32_set_delete_on_close(file.get(), true)) {
         const DWORD code = ::GetLastError();
         discard();
         throw win32_error("cannot mark for deletion the temporary file in", folder, code);
@@ -92,7 +76,7 @@ bool win32_song_file::give_name(const std::wstring &file_name, bool replacing)
         throw win32_error("cannot sync to disk", shown, ::GetLastError());
     // Still marked, the file would go under its new name when closed; the mark comes back if
     // the rename fails.
-    if (!set_delete_on_close(file.get(), false))
+    if (!win32_set_delete_on_close(file.get(), false))
         throw win32_error("cannot keep", shown, ::GetLastError());
     const std::wstring target = long_folder + file_name;
     if (!(replacing ? win32_rename_replacing(file.get(), target)
@@ -116,7 +100,7 @@ bool win32_song_file::give_name(const std::wstring &file_name, bool replacing)
 // Leaves nothing of ours: the delete mark, or failing that, an explicit delete once closed.
 void win32_song_file::discard()
 {
-    if (file && set_delete_on_close(file.get(), true)) {
+    if (file && win32_set_delete_on_close(file.get(), true)) {
         file.reset();
         return;
     }

@@ -8,7 +8,9 @@
 
 // A song being written into a folder; it has its name only once complete. Until then it is a
 // hidden temporary file that the system deletes when its handle closes, so a failure, a crash
-// or a killed process leaves nothing behind.
+// or a killed process leaves nothing behind. A power cut leaves it, for the next run in the
+// folder to remove (leftover_temporaries.h): its handle, open while it is written, keeps any
+// other from having it alone.
 class win32_song_file {
 public:
     // The folder must exist; an absolute path, UTF-16.

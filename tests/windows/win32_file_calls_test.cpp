@@ -12,6 +12,7 @@
 #include "shown_text.h"
 
 #include "downloading/disk/entry_kind.h"
+#include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/song_file.h"
 #include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/disk/win32_file_calls.h"
@@ -98,6 +99,13 @@ TEST_CASE("every disk operation of the engine gives the system the long form of 
              const std::string *found = on_disk.file_of("2001");
              REQUIRE(found);
              CHECK(*found == "晴天.mp3");
+         }},
+        {"a temporary a power cut left removed",
+         [&] {
+             const std::filesystem::path left = deep / L".melvoran-0123456789abcdef.part";
+             REQUIRE(write_file(left.wstring(), "half"));
+             remove_leftover_temporaries(deep);
+             CHECK(entry_at(left) == entry_kind::none);
          }},
         {"a song given up",
          [&] {

@@ -9,13 +9,16 @@
 #include "scratch_folder.h"
 #include "shown_text.h"
 
+#include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/win32_long_path.h"
 #include "downloading/disk/win32_song_file.h"
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,42 @@ bool is_part_file(const std::vector<folder_entry> &found)
 {
     return found.size() == 1 && found[0].name.starts_with(L".melvoran-") &&
            found[0].name.ends_with(L".part");
+}
+
+// The names a folder holds, in order, and as doctest shows them.
+std::vector<std::wstring> names_in(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    for (const folder_entry &entry : entries(folder))
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string shown_names(const std::vector<std::wstring> &names)
+{
+    std::string list;
+    for (const std::wstring &name : names)
+        list += (list.empty() ? "" : " | ") + shown(name);
+    return list;
+}
+
+// What the act writes on std::cerr, where the program's own lines go.
+std::string cerr_of(const std::function<void()> &act)
+{
+    std::ostringstream written;
+    struct redirected {
+        std::streambuf *before;
+        explicit redirected(std::streambuf *to)
+            : before(std::cerr.rdbuf(to))
+        {
+        }
+        ~redirected() { std::cerr.rdbuf(before); }
+        redirected(const redirected &) = delete;
+        redirected &operator=(const redirected &) = delete;
+    } during(written.rdbuf());
+    act();
+    return written.str();
 }
 
 std::wstring with_forward_slashes(std::wstring path)
@@ -279,6 +318,69 @@ TEST_CASE("a process that ends mid-song leaves nothing")
     ::GetExitCodeProcess(process.get(), &status);
     CHECK(status == child_status);
     CHECK(entries(scratch.path()).empty());
+}
+
+// A power cut leaves a song's temporary, closed with its delete mark never acted on; the run in
+// its folder removes it, and only what no handle has open, of exactly the writer's shape.
+TEST_CASE("the sweep removes a temporary a power cut left, and nothing else")
+{
+    const scratch_folder scratch;
+    const std::wstring folder = scratch.path();
+    const std::wstring left = L".melvoran-0123456789abcdef.part";
+    REQUIRE(write_file(folder + L"\\" + left, "half a song"));
+
+    // One being written now: its handle keeps it. Its name is of the shape the sweep takes,
+    // so its name alone would not keep it.
+    win32_song_file writing(folder);
+    writing.write("whole", 5);
+    const std::vector<folder_entry> made = entries(folder);
+    const auto written = std::find_if(made.begin(), made.end(),
+                                      [&](const folder_entry &e) { return e.name != left; });
+    REQUIRE(written != made.end());
+    CAPTURE(written->name);
+    CHECK(is_own_temporary(utf8(written->name)));
+
+    // One that another program has open, sharing it all, as a virus scanner does.
+    const std::wstring looked_at = L".melvoran-00000000ffffffff.part";
+    REQUIRE(write_file(folder + L"\\" + looked_at, "looked at"));
+    owned_handle looking =
+        owned(::CreateFileW(win32_long_path(folder + L"\\" + looked_at).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    REQUIRE(looking);
+
+    const std::vector<std::wstring> others{
+        L".melvoran-x.partial",
+        L"melvoran-1.part",
+        L"a.part",
+        L".melvoran-0000000000ABCDEF.part",
+        L".melvoran-0123456789abcde.part",
+        L".melvoran-0123456789abcdef.part.mp3",
+        L".melvoran-a1B2c3.part",
+    };
+    for (const std::wstring &name : others) {
+        CAPTURE(name);
+        REQUIRE(write_file(folder + L"\\" + name, "keep"));
+    }
+    const std::wstring shaped_folder = L".melvoran-fedcba9876543210.part";
+    REQUIRE(make_folders(folder + L"\\" + shaped_folder));
+    std::vector<std::wstring> kept = names_in(folder);
+    kept.erase(std::find(kept.begin(), kept.end(), left));
+
+    const std::string said = cerr_of([&] { remove_leftover_temporaries(folder); });
+    looking.reset(); // a delete left pending on it would be carried out now
+
+    CHECK(said == "melvoran: removed " + utf8(folder + L"\\" + left) +
+                      ", left by a run that ended unfinished\n");
+    const std::vector<std::wstring> after = names_in(folder);
+    CHECK_MESSAGE(after == kept, shown_names(after));
+    for (const std::wstring &name : others) {
+        CAPTURE(name);
+        CHECK(read_file(folder + L"\\" + name) == "keep");
+    }
+    CHECK(read_file(folder + L"\\" + looked_at) == "looked at");
+    REQUIRE(writing.commit(L"whole.mp3"));
+    CHECK(read_file(folder + L"\\whole.mp3") == "whole");
 }
 
 int wmain(int argc, wchar_t **argv)

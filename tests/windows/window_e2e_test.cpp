@@ -146,13 +146,18 @@ bool counted_to(const std::vector<std::wstring> &history, std::size_t songs)
 TEST_CASE("a playlist is saved whole, counted in the button, its bar drawn to the end")
 {
     driven_window window(fake_services());
+    // A song's temporary that a power cut left in the playlist's folder: the run removes it.
+    const std::wstring folder = window.save_folder() + L"\\测试者";
+    const std::wstring left = L".melvoran-0123456789abcdef.part";
+    REQUIRE(make_folders(folder));
+    REQUIRE(write_file(folder + L"\\" + left, "half a song"));
     window.type(playlist_id_entry, L"1001");
     window.click();
     window.loop_until([&] { return window.text(song_name_entry) == done_text; });
 
-    const std::wstring folder = window.save_folder() + L"\\测试者";
     const std::map<std::wstring, std::string> files = files_in(folder);
     CHECK_MESSAGE(files.size() == 4, shown_names(files));
+    CHECK_FALSE(files.contains(left));
     check_saved(files, L"晴天.mp3", "2001");
     check_saved(files, L"🎵夜曲.mp3", "2002");
     check_saved(files, L"Plain Song.mp3", "2003");
