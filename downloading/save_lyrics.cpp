@@ -39,7 +39,8 @@ void couldmusic::advance_lyrics(song_in_hand &song, disk_workers &disk)
             return;
         song.lyrics.clear();
         song.lyrics.transfer = session().transfers().start(
-            {url, redirects::https_only, session().reply_limit(), {}}, song.lyrics.sink,
+            {url, redirects::https_only, codings::any, session().reply_limit(), {}},
+            song.lyrics.sink,
             [&song](const transfer_result &result) { song.lyrics.result = result; });
         song.lyric = step::asking;
         return;

@@ -71,8 +71,8 @@ void couldmusic::advance_audio(song_in_hand &song, disk_workers &disk)
         song.into = std::make_unique<audio_sink>(disk, save_path, song.tag);
         song.audio_result.reset();
         song.audio_transfer = session().transfers().start(
-            {url, redirects::http_or_https, endpoints.max_song_size, {}}, *song.into,
-            [&song](const transfer_result &result) { song.audio_result = result; });
+            {url, redirects::http_or_https, codings::identity, endpoints.max_song_size, {}},
+            *song.into, [&song](const transfer_result &result) { song.audio_result = result; });
         song.audio = step::asking;
         return;
     }
