@@ -347,6 +347,72 @@ private slots:
         QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
     }
 
+    // The disk holds a song's first bytes while its last ones come in, so that its naming waits
+    // behind them, and the window is closed: the run ends its transfers at once, the song still
+    // in transfer is not kept, and the song all in is named, whole, once the disk has done what
+    // it was handed.
+    void song_all_in_is_named_after_the_window_closes()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", numbered_tracks(2))));
+        held_file_work writes(observe_writes, u"小明"_qs);
+        std::thread letting_through;
+        // Two pumps after song 1's last byte was sent, the run has read it and handed the song's
+        // naming to the disk. The disk is let through once the run has ended.
+        int pumps_to_wait = 2;
+        at_next_pump close([&] {
+            if (pumps_to_wait-- > 0) {
+                close.post();
+                return;
+            }
+            world.app.root->close();
+            letting_through = std::thread([&writes] {
+                std::this_thread::sleep_for(500ms);
+                writes.release();
+            });
+        });
+        const std::string song = long_audio("1", std::size_t{1} << 20);
+        std::atomic<bool> released{false};
+        resolver.server().Get(
+            "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
+                if (request.get_param_value("id") == "1") {
+                    response.set_content_provider(
+                        song.size(), "audio/mpeg",
+                        [&](size_t offset, size_t left, httplib::DataSink &sink) {
+                            if (!sink.write(song.data() + offset, left))
+                                return false;
+                            close.post();
+                            return true;
+                        });
+                    return;
+                }
+                // Song 2 sends a little and holds the rest back.
+                response.set_content_provider(1000000, "audio/mpeg",
+                                              [&](size_t offset, size_t, httplib::DataSink &sink) {
+                                                  if (offset == 0) {
+                                                      const std::string piece(100000, 'x');
+                                                      return sink.write(piece.data(), piece.size());
+                                                  }
+                                                  for (int i = 0; i < 1000 && !released; ++i)
+                                                      std::this_thread::sleep_for(10ms);
+                                                  return false;
+                                              });
+            });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        released = true;
+        if (letting_through.joinable())
+            letting_through.join();
+
+        QVERIFY(!app.root->isVisible());
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), QStringList{u"song 1.mp3"_qs});
+        QCOMPARE(song_audio(folder + u"/song 1.mp3"_qs), QByteArray::fromStdString(song));
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2"}));
+    }
+
     // The first song is held back until the three beside it have ended, one of them failed:
     // the status names the first all along, the counter and the bar only grow, the end counts
     // the failure, and the list has the songs in the playlist's order, not the order they ended.
