@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -81,9 +82,10 @@ private:
     int groups = 0;
 };
 
-// While set, one kind of file work (a sync, a look at what a name holds) on the named file waits
-// until the test lets it through; a test that never does is let through after the limit, and
-// fails rather than hangs. The threads that did that kind of work, on any file, are kept.
+// While set, one kind of file work (a sync, a look at what a name holds, a write into a folder)
+// on the named file or folder waits until the test lets it through; a test that never does is let
+// through after the limit, and fails rather than hangs. The threads that did that kind of work,
+// on any file, are kept.
 class held_file_work {
 public:
     using observer = std::function<void(const std::filesystem::path &)>;
@@ -144,6 +146,15 @@ private:
     bool was_timed_out = false;
     std::vector<std::thread::id> threads;
 };
+
+// A song of that many bytes, each of a few neighbours different, beginning as audio_for(id) does.
+std::string long_audio(const std::string &id, std::size_t size)
+{
+    std::string bytes = audio_for(id);
+    for (std::size_t at = bytes.size(); at < size; ++at)
+        bytes += static_cast<char>(at * 7 % 251);
+    return bytes;
+}
 
 // Watches a run while one file's work is held: once ready() holds with the work waiting, posts
 // an event to the window's thread and does meanwhile(); once the window has delivered it, a sign
@@ -341,6 +352,125 @@ private slots:
             QCOMPARE(song_audio(song), QByteArray::fromStdString(audio_for("1")));
         if (!closing && !closed_first)
             QCOMPARE(app.status()->text(), u"下载完成"_qs);
+    }
+
+    // A disk that takes none of a song's bytes for longer than the stall limit holds its writer
+    // full, and the transfer paused: that is no silence of the peer. Once the writer has room the
+    // transfer goes on, and the song is saved whole from its one request.
+    void transfer_paused_for_the_disk_is_no_stall()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", numbered_tracks(1))));
+        // Far more than the writer holds and the connection carries while it is paused.
+        const std::string song = long_audio("1", std::size_t{32} << 20);
+        std::atomic<std::size_t> sent{0};
+        const auto send = [&](size_t offset, size_t left, httplib::DataSink &sink) {
+            const std::size_t piece = std::min(left, 256 * std::size_t{1024});
+            if (!sink.write(song.data() + offset, piece))
+                return false;
+            sent = offset + piece;
+            return true;
+        };
+        resolver.server().Get("/API/wyy/api.php",
+                              [&](const httplib::Request &, httplib::Response &response) {
+                                  response.set_content_provider(song.size(), "audio/mpeg", send);
+                              });
+        services endpoints = test_services(music, resolver);
+        endpoints.stall_timeout = 1s;
+        app_under_test app(endpoints);
+        held_file_work writes(observe_writes, u"小明"_qs);
+        std::size_t sent_while_held = 0;
+        std::optional<std::chrono::steady_clock::time_point> held_since;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!held_since && writes.is_waiting())
+                held_since = now;
+            if (held_since && now - *held_since >= 1500ms) {
+                sent_while_held = sent;
+                writes.release();
+                watcher.stop();
+            }
+        });
+        watcher.start(0);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QVERIFY2(sent_while_held > 0 && sent_while_held < song.size(),
+                 qPrintable(QString::number(sent_while_held)));
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(song_audio(QDir(here.save_folder()).filePath(u"小明/song 1.mp3"_qs)),
+                 QByteArray::fromStdString(song));
+        QCOMPARE(resolver_ids(resolver), std::vector<std::string>{"1"});
+    }
+
+    // The disk holds a song's first bytes while its last ones come in, so that its naming waits
+    // behind them, and the window is closed: the run ends its transfers at once, the song still
+    // in transfer is not kept, and the song all in is named, whole, once the disk has done what
+    // it was handed.
+    void song_all_in_is_named_after_the_window_closes()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", numbered_tracks(2))));
+        held_file_work writes(observe_writes, u"小明"_qs);
+        std::thread letting_through;
+        // Two pumps after song 1's last byte was sent, the run has read it and handed the song's
+        // naming to the disk. The disk is let through once the run has ended.
+        int pumps_to_wait = 2;
+        at_next_pump close([&] {
+            if (pumps_to_wait-- > 0) {
+                close.post();
+                return;
+            }
+            world.app.root->close();
+            letting_through = std::thread([&writes] {
+                std::this_thread::sleep_for(500ms);
+                writes.release();
+            });
+        });
+        const std::string song = long_audio("1", std::size_t{1} << 20);
+        std::atomic<bool> released{false};
+        resolver.server().Get(
+            "/API/wyy/api.php", [&](const httplib::Request &request, httplib::Response &response) {
+                if (request.get_param_value("id") == "1") {
+                    response.set_content_provider(
+                        song.size(), "audio/mpeg",
+                        [&](size_t offset, size_t left, httplib::DataSink &sink) {
+                            if (!sink.write(song.data() + offset, left))
+                                return false;
+                            close.post();
+                            return true;
+                        });
+                    return;
+                }
+                // Song 2 sends a little and holds the rest back.
+                response.set_content_provider(1000000, "audio/mpeg",
+                                              [&](size_t offset, size_t, httplib::DataSink &sink) {
+                                                  if (offset == 0) {
+                                                      const std::string piece(100000, 'x');
+                                                      return sink.write(piece.data(), piece.size());
+                                                  }
+                                                  for (int i = 0; i < 1000 && !released; ++i)
+                                                      std::this_thread::sleep_for(10ms);
+                                                  return false;
+                                              });
+            });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+        released = true;
+        if (letting_through.joinable())
+            letting_through.join();
+
+        QVERIFY(!app.root->isVisible());
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), QStringList{u"song 1.mp3"_qs});
+        QCOMPARE(song_audio(folder + u"/song 1.mp3"_qs), QByteArray::fromStdString(song));
+        QCOMPARE(resolver_ids(resolver), (std::vector<std::string>{"1", "2"}));
     }
 
     // The first song is held back until the three beside it have ended, one of them failed:

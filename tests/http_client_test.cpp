@@ -313,7 +313,7 @@ private slots:
         http_client client = client_for_tests();
 
         try {
-            client.get(url(service, "/song"), redirects::https_only, sink, 1000);
+            client.get(url(service, "/song"), redirects::https_only, codings::identity, sink, 1000);
             QFAIL("the transfer went on");
         } catch (const transfer_error &failure) {
             QVERIFY2(std::string(failure.what()).find("out of memory") != std::string::npos,

@@ -129,6 +129,15 @@ private slots:
                     playlist_run(u"77"_qs, new_take_on_top, {})}
             << QStringList{u"晴天 (2).mp3=2"_qs, u"晴天.mp3=1"_qs};
 
+        // A song found by its id claims no name: a new take of its title after it is "(2)", as
+        // one before it is (above).
+        const std::string found_first = R"([{"name":"晴天","id":1},{"name":"晴天","id":2}])";
+        QTest::newRow("a song found by its id, then a new take of its title")
+            << u"小明"_qs << QStringList{u"晴天.mp3=1"_qs} << QStringList()
+            << runs{playlist_run(u"77"_qs, found_first, {u"2"_qs}),
+                    playlist_run(u"77"_qs, found_first, {})}
+            << QStringList{u"晴天 (2).mp3=2"_qs, u"晴天.mp3=1"_qs};
+
         const std::string first = R"([{"name":"晴天","id":1},{"name":"稻香","id":3}])";
         QTest::newRow("a second playlist of the creator, another song of a name taken")
             << u"小明"_qs << QStringList() << QStringList()

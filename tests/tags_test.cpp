@@ -94,6 +94,15 @@ std::string one_album_playlist(const std::string &image_origin)
     return playlist_reply("小明", tracks + "]");
 }
 
+// Each request a service saw, as "<path>: <its Accept-Encoding>".
+QStringList codings_asked(const fake_service &service)
+{
+    QStringList asked;
+    for (const auto &request : service.requests())
+        asked << QString::fromStdString(request.path + ": " + request.accept_encoding);
+    return asked;
+}
+
 const std::string lyric_with_translation = json(
     "{'code':200,'lrc':{'lyric':'[00:01.00]故事的小黄花\\n[00:05.50]从出生那年就飘着\\n'},"
     "'tlyric':{'lyric':'[00:01.00]little yellow flower\\n[00:05.50]floating since birth\\n'}}");
@@ -404,6 +413,46 @@ private slots:
             QCOMPARE(asked, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
         }
         QCOMPARE(resolver.requests().size(), std::size_t{5});
+    }
+
+    // Songs and covers are asked for as they are, lookups and lyrics in any coding: while a song's
+    // writer is full libcurl holds all that its reads decode to, which for a compressed song is
+    // hundreds of MiB, and an image gains nothing. A host that compresses the audio whenever it
+    // may has it saved whole all the same.
+    void each_request_asks_for_its_own_coding()
+    {
+        tagged_world world;
+        auto &[here, music, resolver, images, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(one_album_playlist(world.image_origin())));
+        music.server().Get("/api/song/lyric", answer(lyric_with_translation));
+        resolver.server().Get(
+            "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
+                const std::string audio = audio_for(request.get_param_value("id"));
+                if (request.get_header_value("Accept-Encoding").find("gzip") == std::string::npos) {
+                    response.set_content(audio, "audio/mpeg");
+                    return;
+                }
+                response.set_header("Content-Encoding", "gzip");
+                response.set_content(gzip_coded(audio), "audio/mpeg");
+            });
+        images.server().Get("/a.jpg", answer(jpeg_a, "image/jpeg"));
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        for (const auto &[name, id] : songs{{u"/晴天.mp3"_qs, "1"}, {u"/稻香.mp3"_qs, "2"}}) {
+            QCOMPARE(song_audio(world.playlist_folder() + name),
+                     QByteArray::fromStdString(audio_for(id)));
+            QCOMPARE(tag_of(world.playlist_folder() + name).cover, jpeg_a);
+        }
+        QCOMPARE(codings_asked(resolver), QStringList(2, u"/API/wyy/api.php: identity"_qs));
+        QCOMPARE(codings_asked(images), QStringList{u"/a.jpg: identity"_qs});
+        const QStringList lookups_and_lyrics = codings_asked(music);
+        QCOMPARE(lookups_and_lyrics.filter(u"/api/playlist/detail: "_qs).size(), 1);
+        QCOMPARE(lookups_and_lyrics.filter(u"/api/song/lyric: "_qs).size(), 2);
+        for (const QString &asked : lookups_and_lyrics)
+            QVERIFY2(asked.contains(u"gzip"_qs), qPrintable(asked));
     }
 
     // A second run of the playlist finds every song there: nothing is asked for but the lookup,

@@ -119,6 +119,12 @@ std::function<void(const std::filesystem::path &)> &folder_observer()
     return observer;
 }
 
+std::function<void(const std::filesystem::path &)> &write_observer()
+{
+    static std::function<void(const std::filesystem::path &)> observer;
+    return observer;
+}
+
 } // namespace
 
 void observe_folder_calls(std::function<void(const std::filesystem::path &folder)> observer)
@@ -135,6 +141,11 @@ void folder_call_seen(const std::filesystem::path &folder)
 void observe_syncs(std::function<void(const std::filesystem::path &named)> observer)
 {
     sync_observer() = std::move(observer);
+}
+
+void observe_writes(std::function<void(const std::filesystem::path &folder)> observer)
+{
+    write_observer() = std::move(observer);
 }
 
 void make_folder(const std::filesystem::path &path)
@@ -238,6 +249,8 @@ void song_file::fail(const std::string &doing) const
 
 void song_file::write(const char *data, std::int64_t size)
 {
+    if (write_observer())
+        write_observer()(folder);
 #if defined(_WIN32)
     as_disk_error(folder, [&] { system_file->write(data, static_cast<std::size_t>(size)); });
 #else

@@ -22,6 +22,9 @@ void sync_folder(const std::filesystem::path &path);
 // For tests: called on the writing thread before a file's bytes are synced to be given that
 // name, which is held back until it returns. Set while no file is written.
 void observe_syncs(std::function<void(const std::filesystem::path &named)> observer);
+// For tests: called on the writing thread before bytes are written into a file of that folder,
+// which waits until it returns. Set while no file is written.
+void observe_writes(std::function<void(const std::filesystem::path &folder)> observer);
 
 // For tests: called on the calling thread before a run makes, sweeps or syncs a folder, which is
 // held back until it returns. Set while no run goes.

@@ -83,19 +83,19 @@ http_reply http_client::get(const std::string &url, redirects allowed, std::int6
 {
     http_reply reply;
     memory_sink into(reply.body);
-    const reply_head head = get(url, allowed, into, max_size, waiting);
+    const reply_head head = get(url, allowed, codings::any, into, max_size, waiting);
     reply.status = head.status;
     reply.content_type = head.content_type;
     reply.retry_after = head.retry_after;
     return reply;
 }
 
-reply_head http_client::get(const std::string &url, redirects allowed, reply_sink &into,
-                            std::int64_t max_size, const waiting_hook &waiting)
+reply_head http_client::get(const std::string &url, redirects allowed, codings accepted,
+                            reply_sink &into, std::int64_t max_size, const waiting_hook &waiting)
 {
     std::optional<transfer_result> ended;
     const transfer_set::transfer_id id =
-        set->start({url, allowed, max_size, {}}, into,
+        set->start({url, allowed, accepted, max_size, {}}, into,
                    [&ended](const transfer_result &result) { ended = result; });
     // Leaving by an exception of the hook ends the transfer.
     struct canceller {

@@ -58,6 +58,11 @@ using waiting_hook = std::function<void(std::int64_t received, std::int64_t leng
 // Which schemes a request may be redirected to.
 enum class redirects { https_only, http_or_https };
 
+// Which content codings a request accepts. libcurl undoes a coding as the body arrives, and while
+// the transfer is paused for its sink it keeps all that one read decodes to: a few hundred KB of
+// gzip become hundreds of MiB. A body that may pause, or that is compressed already, asks for none.
+enum class codings { any, identity };
+
 class transfer_set;
 
 // HTTP(S) GET one request at a time over a run's transfer set, driven on the caller's thread so
@@ -73,13 +78,14 @@ public:
     http_client(const http_client &) = delete;
     http_client &operator=(const http_client &) = delete;
 
-    // The whole body in memory, at most max_reply_size bytes, or max_size.
+    // The whole body in memory, at most max_reply_size bytes, or max_size, in any coding: it
+    // never pauses, and its limit bounds it as decoded.
     http_reply get(const std::string &url, redirects allowed, const waiting_hook &waiting = {});
     http_reply get(const std::string &url, redirects allowed, std::int64_t max_size,
                    const waiting_hook &waiting);
     // The body into the sink, at most max_size bytes. The waiting hook is called at least once
     // per request, and at least every 50 ms while it lasts.
-    reply_head get(const std::string &url, redirects allowed, reply_sink &into,
+    reply_head get(const std::string &url, redirects allowed, codings accepted, reply_sink &into,
                    std::int64_t max_size, const waiting_hook &waiting = {});
 
     // The transfers underneath, for requests that run beside one another.

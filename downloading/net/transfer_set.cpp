@@ -163,7 +163,8 @@ void transfer_set::configure(transfer &t, const transfer_request &request)
         request.allowed == redirects::https_only ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, 10L);
-    set(CURLOPT_ACCEPT_ENCODING, "");
+    // "" is every coding this libcurl can undo.
+    set(CURLOPT_ACCEPT_ENCODING, request.accepted == codings::any ? "" : "identity");
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca_path.empty())

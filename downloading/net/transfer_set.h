@@ -19,6 +19,7 @@ constexpr int transfers_at_once = 4;
 struct transfer_request {
     std::string url;
     redirects allowed = redirects::https_only;
+    codings accepted; // each request's own choice
     std::int64_t max_size = 0;
     // Silence that fails the transfer; zero takes the set's own limit.
     std::chrono::seconds stall_limit{0};

@@ -71,8 +71,8 @@ void run_in_hand::advance_audio(song_in_hand &song)
         song.into = std::make_unique<audio_sink>(disk, folder, song.tag);
         song.audio_result.reset();
         song.audio_transfer = client.transfers().start(
-            {url, redirects::http_or_https, endpoints.max_song_size, {}}, *song.into,
-            [&song](const transfer_result &result) { song.audio_result = result; });
+            {url, redirects::http_or_https, codings::identity, endpoints.max_song_size, {}},
+            *song.into, [&song](const transfer_result &result) { song.audio_result = result; });
         song.audio = step::asking;
         return;
     }

@@ -18,8 +18,8 @@ const cover_in_hand &run_in_hand::cover_at(const std::string &address)
             return cover;
         }
         cover.reply.transfer = client.transfers().start(
-            {address, redirects::https_only, static_cast<std::int64_t>(max_cover_size),
-             endpoints.cover_stall_timeout},
+            {address, redirects::https_only, codings::identity,
+             static_cast<std::int64_t>(max_cover_size), endpoints.cover_stall_timeout},
             cover.reply.sink,
             [&cover](const transfer_result &result) { cover.reply.result = result; });
     }

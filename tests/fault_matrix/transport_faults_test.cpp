@@ -117,8 +117,9 @@ void answer_with_fault(int fault, const std::string &elsewhere_origin,
         response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
         break;
     case inflating_reply:
-        // Compressed by the server for a client that accepts it: a few bytes are sent.
-        response.set_content(std::string(4 * mebibyte, '\0'), "text/plain");
+        // Compressed although the request asks for no coding: a few KB are sent.
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(gzip_coded(std::string(4 * mebibyte, '\0')), "audio/mpeg");
     }
 }
 

@@ -20,6 +20,7 @@ public:
         std::string path;
         std::string target; // path and query exactly as sent
         std::string user_agent;
+        std::string accept_encoding;
         int remote_port;
     };
 

@@ -6,8 +6,11 @@
 
 #include <QStringList>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,25 @@ inline std::string audio_for(const std::string &id)
     bytes += '\0';
     bytes += "audio of " + id + "\r\n\xff\xfb";
     return bytes;
+}
+
+// The bytes in the gzip coding, as a host sends them with "Content-Encoding: gzip".
+inline std::string gzip_coded(std::string bytes)
+{
+    z_stream zip{};
+    if (deflateInit2(&zip, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib refused its settings");
+    std::string coded(deflateBound(&zip, static_cast<uLong>(bytes.size())), '\0');
+    zip.next_in = reinterpret_cast<Bytef *>(bytes.data());
+    zip.avail_in = static_cast<uInt>(bytes.size());
+    zip.next_out = reinterpret_cast<Bytef *>(coded.data());
+    zip.avail_out = static_cast<uInt>(coded.size());
+    const int ended = deflate(&zip, Z_FINISH);
+    coded.resize(zip.total_out);
+    deflateEnd(&zip);
+    if (ended != Z_STREAM_END)
+        throw std::runtime_error("zlib could not code the bytes");
+    return coded;
 }
 
 // A playlist of the given creator with the given tracks array (JSON text).
