@@ -39,8 +39,7 @@ void run_in_hand::advance_lyrics(song_in_hand &song)
             return;
         song.lyrics.clear();
         song.lyrics.transfer = client.transfers().start(
-            {url, redirects::https_only, codings::any, client.reply_limit(), {}},
-            song.lyrics.sink,
+            {url, redirects::https_only, codings::any, client.reply_limit(), {}}, song.lyrics.sink,
             [&song](const transfer_result &result) { song.lyrics.result = result; });
         song.lyric = step::asking;
         return;
