@@ -129,7 +129,8 @@ TEST_CASE("a song given up leaves nothing")
     CHECK(everything_in(folder.path()).empty());
 }
 
-TEST_CASE("a name that is taken is kept, the song then takes another, and a file of tags alone is no song")
+TEST_CASE("a name that is taken is kept, the song then takes another, and a file of tags alone is "
+          "no song")
 {
     const scratch_folder folder;
     std::ofstream(folder / "歌.mp3") << "old";
