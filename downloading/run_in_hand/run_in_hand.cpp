@@ -109,12 +109,12 @@ void run_in_hand::list_song(const std::string &file_name, const song_details &de
     insert_in_run_order(list->songs, list_places, place, listed_song_of(file_name, details));
 }
 
-void run_in_hand::save_run_list(const std::filesystem::path &in)
+void run_in_hand::save_run_list(const std::filesystem::path &folder_of_list)
 {
     if (!list)
         return;
     try {
-        save_list(in, *list);
+        save_list(folder_of_list, *list);
     } catch (const disk_error &failure) {
         // The songs are there all the same.
         stderr_line("no list of the run: " + std::string(failure.what()));

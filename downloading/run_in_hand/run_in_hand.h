@@ -80,7 +80,7 @@ public:
     // The list file of a playlist's, an album's or an artist's run, and its songs on disk so far.
     std::optional<run_list> list;
     // The run's list beside its songs, when the run has one. Never fails the run.
-    void save_run_list(const std::filesystem::path &folder);
+    void save_run_list(const std::filesystem::path &folder_of_list);
 
     // The bar drawn so far in the run, which only grows.
     double bar_drawn = 0;
