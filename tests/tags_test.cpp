@@ -162,6 +162,7 @@ private slots:
                                                          {"TRCK", "3"},
                                                          {"TPOS", "1"},
                                                          {"TDRC", "2003"}}));
+        // No album artist (TPE2): a playlist does not say it.
         QCOMPARE(frame_ids(folder + u"/晴天.mp3"_qs),
                  (frames{"TIT2", "TPE1", "TALB", "TRCK", "TPOS", "TYER", "WOAS", "APIC"}));
         QCOMPARE(first.page, std::string("https://music.163.com/song?id=1"));
