@@ -275,10 +275,12 @@ TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a pla
     CHECK(std::string(picture.data(), picture.size()) == fake_cover());
     CHECK(image_requests() == "/cover.jpg?param=500y500\n");
 
-    // UTF-8 with a byte order mark, each translated line after the original of its time.
+    // UTF-8 with a byte order mark, the header of what the service said of the song, then each
+    // translated line after the original of its time.
     const auto lyrics = files.find(L"晴天.lrc");
     REQUIRE_MESSAGE(lyrics != files.end(), shown_names(files));
-    CHECK(lyrics->second == "\xef\xbb\xbf[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n");
+    CHECK(lyrics->second == "\xef\xbb\xbf[ti:晴天/Live]\n[ar:周杰伦/费玉清]\n[al:叶惠美]\n"
+                            "[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n");
 }
 
 TEST_CASE("an album by its link: its folder, its songs with their ids, its list")
