@@ -1,9 +1,11 @@
 // Any bytes as a song's audio and as its lyrics, both as the service sends them, and as the start
 // of a song file. The audio less the service's tags is the same however the pieces fall, never
 // longer than what came, and every byte of it when there is no tag at either end; lyrics of any
-// text merge without a fault into lines that each end; a file's song id is digits, read from no
-// more than the bytes its header says may hold it.
+// text merge without a fault into lines that each end, and as a song's title and artist make a
+// header of whole tag lines; a file's song id is digits, read from no more than the bytes its
+// header says may hold it.
 
+#include "downloading/tags/lrc_header.h"
 #include "downloading/tags/merged_lyrics.h"
 #include "downloading/tags/service_tag_filter.h"
 #include "downloading/tags/song_id_frame.h"
@@ -54,7 +56,22 @@ void check_lyrics(std::string_view text)
     const std::string translation(split < text.size() ? text.substr(split + 1) : "");
     const std::string merged = merged_lyrics(original, translation);
     require(merged.empty() || merged.back() == '\n', "a merged line does not end");
-    require(lrc_file_bytes(merged).starts_with("\xef\xbb\xbf"), "no byte order mark");
+    // The same texts as a song's title and artist: each header line one "[key:value]".
+    song_details song;
+    song.tags.title = original;
+    song.tags.artists = {translation};
+    const std::string header = lrc_header(song);
+    for (std::size_t at = 0; at < header.size();) {
+        const std::size_t end = header.find('\n', at);
+        require(end != std::string::npos, "a header line does not end");
+        const std::string_view line = std::string_view(header).substr(at, end - at);
+        require(line.starts_with('[') && line.ends_with(']') &&
+                    line.find_first_of("[]", 1) == line.size() - 1,
+                "a header line that is not one tag");
+        at = end + 1;
+    }
+    require(lrc_file_bytes(header, merged).starts_with("\xef\xbb\xbf" + header),
+            "no byte order mark and header first");
 }
 
 void check_song_id(std::string_view start)

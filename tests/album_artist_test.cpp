@@ -1,6 +1,7 @@
 // Albums and artists by their links, end to end through the window: the lookup in either shape
 // of the album reply, the folder and status of each, the songs in the reply's order, and the
-// tags that take the album's own name, artist and cover where a track's lack them.
+// tags that take the album's own name, artist and cover where a track's lack them, and the
+// album's or the artist's name as their album artist.
 
 #include "support/app_under_test.h"
 #include "support/disk.h"
@@ -27,11 +28,12 @@ std::string json(std::string text)
     return text;
 }
 
-// 叶惠美 by 周杰伦 as /api/album/ answers now: the tracks at the top, each with its album.
+// 叶惠美 by 周杰伦 as /api/album/ answers now: the tracks at the top, each with its album; a
+// guest sings on the first.
 std::string newer_album(const std::string &images)
 {
-    return json("{'code':200,'songs':[{'name':'晴天','id':1,'ar':[{'name':'周杰伦'}],"
-                "'al':{'name':'叶惠美','picUrl':'") +
+    return json("{'code':200,'songs':[{'name':'晴天','id':1,'ar':[{'name':'周杰伦'},"
+                "{'name':'费玉清'}],'al':{'name':'叶惠美','picUrl':'") +
            images +
            json("/a.jpg'},'no':3,'cd':'1','dt':269000},"
                 "{'name':'以父之名/Live','id':2,'ar':[{'name':'周杰伦'}],"
@@ -47,7 +49,8 @@ std::string older_album(const std::string &images)
     return json("{'code':200,'songs':[],'album':{'name':'叶惠美','artist':{'name':''},"
                 "'artists':[{'name':'周杰伦'}],'blurPicUrl':'") +
            images +
-           json("/b.jpg','songs':[{'name':'晴天','id':1,'artists':[{'name':'周杰伦'}],"
+           json("/b.jpg','songs':[{'name':'晴天','id':1,"
+                "'artists':[{'name':'周杰伦'},{'name':'费玉清'}],"
                 "'album':{'name':'叶惠美','picUrl':'") +
            images +
            json("/a.jpg','artist':{'name':''}},'position':3,'disc':'1','duration':269000},"
@@ -128,17 +131,24 @@ private slots:
                  (QStringList{u"以父之名.mp3"_qs, u"叶惠美.m3u8"_qs, u"晴天.mp3"_qs}));
         QCOMPARE(read_file(folder + u"/叶惠美.m3u8"_qs),
                  QByteArray("#EXTM3U\n#PLAYLIST:叶惠美\n#MELVORAN:album=18905\n"
-                            "#EXTINF:269,周杰伦 - 晴天\n晴天.mp3\n"
+                            "#EXTINF:269,周杰伦/费玉清 - 晴天\n晴天.mp3\n"
                             "#EXTINF:-1,周杰伦 - 以父之名/Live\n以父之名.mp3\n"));
 
+        // The album's artist on every song, the guest's song too, so that a player keeps the
+        // album one.
         const read_tag first = tag_of(folder + u"/晴天.mp3"_qs);
-        QCOMPARE(listed(first.texts), (QStringList{u"TALB=叶惠美"_qs, u"TIT2=晴天"_qs,
-                                                   u"TPE1=周杰伦"_qs, u"TPOS=1"_qs, u"TRCK=3"_qs}));
+        QCOMPARE(listed(first.texts),
+                 (QStringList{u"TALB=叶惠美"_qs, u"TIT2=晴天"_qs, u"TPE1=周杰伦/费玉清"_qs,
+                              u"TPE2=周杰伦"_qs, u"TPOS=1"_qs, u"TRCK=3"_qs}));
+        QVERIFY(first.all_utf16);
+        QCOMPARE(frame_ids(folder + u"/晴天.mp3"_qs),
+                 (frames{"TIT2", "TPE1", "TPE2", "TALB", "TRCK", "TPOS", "WOAS", "APIC"}));
         QCOMPARE(first.cover, jpeg_a);
         // The album's own name, artist and cover where the track's lack them.
         const read_tag second = tag_of(folder + u"/以父之名.mp3"_qs);
-        QCOMPARE(listed(second.texts), (QStringList{u"TALB=叶惠美"_qs, u"TIT2=以父之名/Live"_qs,
-                                                    u"TPE1=周杰伦"_qs, u"TRCK=1"_qs}));
+        QCOMPARE(listed(second.texts),
+                 (QStringList{u"TALB=叶惠美"_qs, u"TIT2=以父之名/Live"_qs, u"TPE1=周杰伦"_qs,
+                              u"TPE2=周杰伦"_qs, u"TRCK=1"_qs}));
         QCOMPARE(second.cover, jpeg_b);
     }
 
@@ -150,7 +160,8 @@ private slots:
             "/api/artist/6452",
             answer(json("{'code':200,'artist':{'name':'周杰伦','id':6452},'hotSongs':["
                         "{'name':'稻香','id':3,'ar':[{'name':'周杰伦'}],'al':{'name':'魔杰座'}},"
-                        "{'name':'晴天','id':1,'ar':[{'name':'周杰伦'}],'al':{'name':'叶惠美'}}"
+                        "{'name':'晴天','id':1,'ar':[{'name':'周杰伦'},{'name':'费玉清'}],"
+                        "'al':{'name':'叶惠美'}}"
                         "]}")));
 
         app.start_with(app.playlist_entry(), u"https://music.163.com/#/artist?id=6452"_qs);
@@ -161,11 +172,17 @@ private slots:
         QCOMPARE(resolver_ids(world.resolver), (std::vector<std::string>{"1", "3"}));
         const QString folder = QDir(world.here.save_folder()).filePath(u"周杰伦"_qs);
         QCOMPARE(listing(folder), (QStringList{u"周杰伦.m3u8"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
-        QCOMPARE(
-            read_file(folder + u"/周杰伦.m3u8"_qs),
-            QByteArray("#EXTM3U\n#PLAYLIST:周杰伦\n#MELVORAN:artist=6452\n"
-                       "#EXTINF:-1,周杰伦 - 稻香\n稻香.mp3\n#EXTINF:-1,周杰伦 - 晴天\n晴天.mp3\n"));
-        QCOMPARE(tag_of(folder + u"/稻香.mp3"_qs).texts.at("TALB"), std::string("魔杰座"));
+        QCOMPARE(read_file(folder + u"/周杰伦.m3u8"_qs),
+                 QByteArray("#EXTM3U\n#PLAYLIST:周杰伦\n#MELVORAN:artist=6452\n"
+                            "#EXTINF:-1,周杰伦 - 稻香\n稻香.mp3\n"
+                            "#EXTINF:-1,周杰伦/费玉清 - 晴天\n晴天.mp3\n"));
+        // The artist as every song's album artist.
+        QCOMPARE(listed(tag_of(folder + u"/稻香.mp3"_qs).texts),
+                 (QStringList{u"TALB=魔杰座"_qs, u"TIT2=稻香"_qs, u"TPE1=周杰伦"_qs,
+                              u"TPE2=周杰伦"_qs}));
+        QCOMPARE(listed(tag_of(folder + u"/晴天.mp3"_qs).texts),
+                 (QStringList{u"TALB=叶惠美"_qs, u"TIT2=晴天"_qs, u"TPE1=周杰伦/费玉清"_qs,
+                              u"TPE2=周杰伦"_qs}));
     }
 
     // A reply that lacks what is read names no folder and fetches nothing.

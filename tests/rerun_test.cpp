@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(app.status()->toolTip(), QString());
         QCOMPARE(songs_in(folder), songs);
         QCOMPARE(read_file(folder + u'/' + named + u".lrc"_qs).mid(3),
-                 QByteArray("[00:01.00]故事的小黄花\n"));
+                 QByteArray("[ti:晴天]\n[00:01.00]故事的小黄花\n"));
         QVERIFY(read_file(folder + u"/list.m3u8"_qs).contains((named + u".mp3\n"_qs).toUtf8()));
         const std::size_t before = resolver.requests().size();
 
@@ -389,7 +389,7 @@ private slots:
         for (const auto &[name, id] : {std::pair{u"晴天"_qs, "1"}, std::pair{u"七里香"_qs, "2"},
                                        std::pair{u"稻香"_qs, "3"}, std::pair{u"夜曲"_qs, "4"}})
             QCOMPARE(read_file(folder + u'/' + name + u".lrc"_qs),
-                     QByteArray("\xef\xbb\xbf[00:01.00]") + id + '\n');
+                     QByteArray("\xef\xbb\xbf[ti:") + name.toUtf8() + "]\n[00:01.00]" + id + '\n');
     }
 };
 

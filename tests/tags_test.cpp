@@ -125,7 +125,7 @@ private slots:
         const std::string tracks =
             json("[{'name':'晴天','id':1,'artists':[{'name':'周杰伦'}],"
                  "'album':{'name':'叶惠美','picUrl':'") +
-            origin + json("/a.jpg','publishTime':1059580800000},'no':3,'disc':'1'},") +
+            origin + json("/a.jpg','publishTime':1059580800000},'no':3,'disc':'1','dt':269000},") +
             json("{'name':'七里香/Live','id':2,'ar':[{'name':'周杰伦'},{'name':'费玉清'}],"
                  "'al':{'name':'七里香','picUrl':'http://") +
             origin.substr(8) + json("/b.png'},'no':1,'cd':'01','publishTime':1072886400000},") +
@@ -171,6 +171,7 @@ private slots:
                                                          {"TRCK", "3"},
                                                          {"TPOS", "1"},
                                                          {"TDRC", "2003"}}));
+        // No album artist (TPE2): a playlist does not say it.
         QCOMPARE(frame_ids(folder + u"/晴天.mp3"_qs),
                  (frames{"TIT2", "TPE1", "TALB", "TRCK", "TPOS", "TYER", "WOAS", "APIC"}));
         QCOMPARE(first.page, std::string("https://music.163.com/song?id=1"));
@@ -211,12 +212,15 @@ private slots:
         QCOMPARE(cover_targets,
                  (std::vector<std::string>{"/a.jpg?param=500y500", "/b.png?param=500y500"}));
 
+        // The header first, of what the service said of the song, so that a reader that loses
+        // the line after the byte order mark loses none that is sung.
         QCOMPARE(read_file(folder + u"/晴天.lrc"_qs),
-                 QByteArray("\xef\xbb\xbf"
+                 QByteArray("\xef\xbb\xbf[ti:晴天]\n[ar:周杰伦]\n[al:叶惠美]\n[length:4:29]\n"
                             "[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n"
                             "[00:05.50]从出生那年就飘着\n[00:05.50]floating since birth\n"));
-        QCOMPARE(read_file(folder + u"/晴天 (2).lrc"_qs),
-                 QByteArray("\xef\xbb\xbf[00:02.00]雨下整夜\n"));
+        QCOMPARE(
+            read_file(folder + u"/晴天 (2).lrc"_qs),
+            QByteArray("\xef\xbb\xbf[ti:晴天]\n[ar:周杰伦]\n[al:叶惠美]\n[00:02.00]雨下整夜\n"));
         std::vector<std::string> lyrics_asked = lyric_ids(music);
         std::sort(lyrics_asked.begin(), lyrics_asked.end());
         QCOMPARE(lyrics_asked, (std::vector<std::string>{lyric_target("1"), lyric_target("2"),

@@ -3,6 +3,7 @@
 #include "downloading/service/reply_reading.h"
 #include "downloading/service/service_query.h"
 #include "downloading/stderr_line.h"
+#include "downloading/tags/lrc_header.h"
 #include "downloading/tags/lyric_file_name.h"
 #include "downloading/tags/lyrics_reply.h"
 #include "downloading/tags/merged_lyrics.h"
@@ -123,7 +124,8 @@ void run_in_hand::lyrics_ended(song_in_hand &song)
         const std::optional<song_lyrics> lyrics = read_lyrics(document);
         if (!lyrics)
             return;
-        song.lyric_bytes = lrc_file_bytes(merged_lyrics(lyrics->original, lyrics->translation));
+        song.lyric_bytes = lrc_file_bytes(lrc_header(song.details),
+                                          merged_lyrics(lyrics->original, lyrics->translation));
         song.lyric = step::held;
     } catch (const transfer_error &failure) {
         stderr_line("no lyrics for " + song.file_name + ": " + failure.what());

@@ -77,6 +77,7 @@ album_heading read_album(const boost::json::value &reply, song_list_map &into)
             tags.album = heading.name;
         if (tags.artists.empty())
             tags.artists = {heading.artist};
+        tags.album_artist = heading.artist;
         if (!details.cover_address)
             details.cover_address = cover;
         store_track(track, into, std::move(details));

@@ -2,6 +2,8 @@
 
 #include "downloading/service/reply_reading.h"
 
+#include <utility>
+
 std::string read_artist(const boost::json::value &reply, song_list_map &into)
 {
     if (!reply.is_object())
@@ -13,7 +15,10 @@ std::string read_artist(const boost::json::value &reply, song_list_map &into)
     if (songs.empty())
         throw reply_field_error("the artist has no songs");
     into.reserve(into.size() + songs.size());
-    for (const boost::json::value &song : songs)
-        store_track(song, into, read_song_details(song));
+    for (const boost::json::value &song : songs) {
+        song_details details = read_song_details(song);
+        details.tags.album_artist = name;
+        store_track(song, into, std::move(details));
+    }
     return name;
 }

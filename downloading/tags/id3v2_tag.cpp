@@ -39,13 +39,9 @@ std::string render_id3v2_3(const song_tags &tags)
 {
     TagLib::ID3v2::Tag tag;
     add_text(tag, "TIT2", tags.title);
-    if (!tags.artists.empty()) {
-        // v2.3 has no list of values in one frame: "/" separates the performers.
-        std::string artists = tags.artists.front();
-        for (std::size_t i = 1; i < tags.artists.size(); ++i)
-            artists += "/" + tags.artists[i];
-        add_text(tag, "TPE1", artists);
-    }
+    // v2.3 has no list of values in one frame: "/" separates the performers.
+    add_text(tag, "TPE1", artists_text(tags.artists));
+    add_text(tag, "TPE2", tags.album_artist);
     add_text(tag, "TALB", tags.album);
     add_text(tag, "TRCK", number_text(tags.track_number));
     add_text(tag, "TPOS", tags.disc);

@@ -201,10 +201,20 @@ std::string merged_lyrics(std::string_view original, std::string_view translatio
     return merged;
 }
 
-std::string lrc_file_bytes(std::string_view lrc_text)
+std::string lrc_file_bytes(std::string_view header, std::string_view lrc_text)
 {
     if (lrc_text.starts_with(byte_order_mark))
         lrc_text.remove_prefix(byte_order_mark.size());
     std::string bytes(byte_order_mark);
-    return bytes.append(lrc_text);
+    bytes.append(header);
+    std::set<std::string> keys; // of the header
+    for (const lrc_line &line : read_lines(header))
+        if (line.is == lrc_line::kind::metadata)
+            keys.insert(line.key);
+    if (keys.empty())
+        return bytes.append(lrc_text);
+    for (const lrc_line &line : read_lines(lrc_text))
+        if (line.is != lrc_line::kind::metadata || !keys.contains(line.key))
+            add_line(bytes, line.stamps, line.text);
+    return bytes;
 }

@@ -11,6 +11,9 @@
 // CRLF or LF in, LF out, every line ended.
 std::string merged_lyrics(std::string_view original, std::string_view translation);
 
-// The bytes of a .lrc file of the text: UTF-8 with a byte order mark, without which players on
-// Windows read the text in the system's code page.
-std::string lrc_file_bytes(std::string_view lrc_text);
+// The bytes of a .lrc file: UTF-8 with a byte order mark, without which players on Windows read
+// the text in the system's code page; then the header (lrc_header), so that a reader that loses
+// the line after the mark, as some do, loses a header line and not a sung one; then the text,
+// less its own metadata lines of a key the header has, so that each key is said once, as the
+// song's tag says it.
+std::string lrc_file_bytes(std::string_view header, std::string_view lrc_text);

@@ -127,6 +127,16 @@ song_tags read_song_tags(const boost::json::value &track)
     return tags;
 }
 
+std::optional<std::string> artists_text(const std::vector<std::string> &artists)
+{
+    if (artists.empty())
+        return std::nullopt;
+    std::string text = artists.front();
+    for (std::size_t i = 1; i < artists.size(); ++i)
+        text += "/" + artists[i];
+    return text;
+}
+
 song_details read_song_details(const boost::json::value &track)
 {
     song_details details{read_song_tags(track), read_cover_address(track), {}};

@@ -11,6 +11,9 @@
 struct song_tags {
     std::optional<std::string> title;
     std::vector<std::string> artists;
+    // The album's own artist, by which a player keeps an album with a guest on some songs one
+    // album: said by an album's reply and an artist's page, not by a playlist's or a song's.
+    std::optional<std::string> album_artist;
     std::optional<std::string> album;
     std::optional<int> track_number;
     std::optional<std::string> disc; // "1" or "1/2", as ID3 writes a part of a set
@@ -27,6 +30,9 @@ struct song_tags {
 // missing or of the wrong type is left out, as is 0 for a number; nothing throws. The cover's
 // bytes are fetched apart, from read_cover_address().
 song_tags read_song_tags(const boost::json::value &track);
+
+// The artists as one text, joined by "/" as ID3v2.3 separates performers; none without artists.
+std::optional<std::string> artists_text(const std::vector<std::string> &artists);
 
 // What a song's file is to carry besides its audio, as the lookup's reply said it: the tag's
 // texts and where its cover is.

@@ -78,6 +78,7 @@ song_tags full_tags()
     song_tags tags;
     tags.title = "晴天";
     tags.artists = {"周杰伦", "Lara"};
+    tags.album_artist = "周杰伦";
     tags.album = "叶惠美";
     tags.track_number = 3;
     tags.disc = "1/2";
@@ -102,7 +103,7 @@ TEST_CASE("every field in its v2.3 frame, UTF-16 with a byte order mark")
         std::u16string text;
     };
     const std::vector<row> rows{
-        {"TIT2", u"晴天"}, {"TPE1", u"周杰伦/Lara"}, {"TALB", u"叶惠美"},
+        {"TIT2", u"晴天"}, {"TPE1", u"周杰伦/Lara"}, {"TPE2", u"周杰伦"}, {"TALB", u"叶惠美"},
         {"TRCK", u"3"},    {"TPOS", u"1/2"},         {"TYER", u"2003"},
     };
     for (const row &r : rows) {
@@ -127,6 +128,9 @@ TEST_CASE("every field in its v2.3 frame, UTF-16 with a byte order mark")
     CHECK(read->title().to8Bit(true) == "晴天");
     CHECK(read->artist().to8Bit(true) == "周杰伦/Lara");
     CHECK(read->album().to8Bit(true) == "叶惠美");
+    const TagLib::ID3v2::FrameList album_artist = read->frameList("TPE2");
+    REQUIRE(album_artist.size() == 1);
+    CHECK(album_artist.front()->toString().to8Bit(true) == "周杰伦");
     CHECK(read->track() == 3);
     CHECK(read->year() == 2003);
     const TagLib::ID3v2::FrameList disc = read->frameList("TPOS");
@@ -183,6 +187,7 @@ TEST_CASE("a field left out has no frame")
     const std::vector<row> rows{
         {"TIT2", [](song_tags &t) { t.title.reset(); }},
         {"TPE1", [](song_tags &t) { t.artists.clear(); }},
+        {"TPE2", [](song_tags &t) { t.album_artist.reset(); }},
         {"TALB", [](song_tags &t) { t.album.reset(); }},
         {"TRCK", [](song_tags &t) { t.track_number.reset(); }},
         {"TPOS", [](song_tags &t) { t.disc.reset(); }},
@@ -196,7 +201,7 @@ TEST_CASE("a field left out has no frame")
         r.clear(tags);
         const std::map<std::string, std::string> frames = raw_frames(render_id3v2_3(tags));
         CHECK_FALSE(frames.contains(r.left_out));
-        CHECK(frames.size() == 7);
+        CHECK(frames.size() == 8);
     }
 
     // A single artist, a picture in PNG.

@@ -1,5 +1,6 @@
-// The lyric request, its reply, the merged .lrc text and its file beside the song.
+// The lyric request, its reply, the merged .lrc text, and its file beside the song with its header.
 
+#include "downloading/tags/lrc_header.h"
 #include "downloading/tags/lyric_file_name.h"
 #include "downloading/tags/lyrics_reply.h"
 #include "downloading/tags/merged_lyrics.h"
@@ -8,8 +9,10 @@
 
 #include <boost/json/parse.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 TEST_CASE("the lyric request")
@@ -113,9 +116,9 @@ TEST_CASE("each translated line after its original, with the original's stamps")
 
 TEST_CASE("the .lrc file: UTF-8 with a byte order mark, named after the song")
 {
-    CHECK(lrc_file_bytes("[00:01.00]一\n") == "\xef\xbb\xbf[00:01.00]一\n");
-    CHECK(lrc_file_bytes("\xef\xbb\xbf[00:01.00]一\n") == "\xef\xbb\xbf[00:01.00]一\n");
-    CHECK(lrc_file_bytes("") == "\xef\xbb\xbf");
+    CHECK(lrc_file_bytes("", "[00:01.00]一\n") == "\xef\xbb\xbf[00:01.00]一\n");
+    CHECK(lrc_file_bytes("", "\xef\xbb\xbf[00:01.00]一\n") == "\xef\xbb\xbf[00:01.00]一\n");
+    CHECK(lrc_file_bytes("", "") == "\xef\xbb\xbf");
 
     struct row {
         const char *song;
@@ -129,5 +132,65 @@ TEST_CASE("the .lrc file: UTF-8 with a byte order mark, named after the song")
     for (const row &r : rows) {
         CAPTURE(r.song);
         CHECK(lyric_file_name(r.song) == r.lyrics);
+    }
+}
+
+namespace {
+
+// What the service said of a song that its .lrc's header may hold.
+song_details said(std::optional<std::string> title, std::vector<std::string> artists,
+                  std::optional<std::string> album, std::optional<long> milliseconds)
+{
+    song_details song;
+    song.tags.title = std::move(title);
+    song.tags.artists = std::move(artists);
+    song.tags.album = std::move(album);
+    if (milliseconds)
+        song.duration = std::chrono::milliseconds(*milliseconds);
+    return song;
+}
+
+} // namespace
+
+TEST_CASE("the .lrc file's header: what the service said, after the byte order mark, before the "
+          "first timed line")
+{
+    using std::nullopt;
+    struct row {
+        const char *name;
+        song_details song;
+        const char *lyrics;
+        const char *bytes;
+    };
+    const char *const sung = "[00:01.00]一\n";
+    const std::vector<row> rows{
+        {"all of it", said("晴天/Live", {"周杰伦", "费玉清"}, "叶惠美", 269'000), sung,
+         "\xef\xbb\xbf[ti:晴天/Live]\n[ar:周杰伦/费玉清]\n[al:叶惠美]\n[length:4:29]\n"
+         "[00:01.00]一\n"},
+        {"no album", said("晴天", {"周杰伦"}, nullopt, 269'000), sung,
+         "\xef\xbb\xbf[ti:晴天]\n[ar:周杰伦]\n[length:4:29]\n[00:01.00]一\n"},
+        {"no artists", said("晴天", {}, "叶惠美", 269'000), sung,
+         "\xef\xbb\xbf[ti:晴天]\n[al:叶惠美]\n[length:4:29]\n[00:01.00]一\n"},
+        {"no length", said("晴天", {"周杰伦"}, "叶惠美", nullopt), sung,
+         "\xef\xbb\xbf[ti:晴天]\n[ar:周杰伦]\n[al:叶惠美]\n[00:01.00]一\n"},
+        {"nothing: the lyrics as they are", said(nullopt, {}, nullopt, nullopt),
+         "[ti:旧]\n[00:01.00]一\n", "\xef\xbb\xbf[ti:旧]\n[00:01.00]一\n"},
+        // Brackets full-width, the line break a space: one header line, no time stamp.
+        {"a hostile title and artists", said("a]\n[00:00.00]x", {"b[", "c]"}, nullopt, nullopt),
+         sung, "\xef\xbb\xbf[ti:a］ ［00:00.00］x]\n[ar:b［/c］]\n[00:01.00]一\n"},
+        {"texts of control characters alone", said("\x01\x1f", {"\x07"}, "叶惠美", nullopt), sung,
+         "\xef\xbb\xbf[al:叶惠美]\n[00:01.00]一\n"},
+        {"a length rounded to the second", said(nullopt, {}, nullopt, 59'500), sung,
+         "\xef\xbb\xbf[length:1:00]\n[00:01.00]一\n"},
+        {"a length beyond an hour, in minutes", said(nullopt, {}, nullopt, 3'725'499), sung,
+         "\xef\xbb\xbf[length:62:05]\n[00:01.00]一\n"},
+        // The song's own say once: the lyrics' lines of those keys give way, the others stay.
+        {"the lyrics' own lines of the header's keys", said("晴天", {"周杰伦"}, nullopt, nullopt),
+         "\xef\xbb\xbf[ti:旧]\n[AR:旧]\n[by:译者]\n[al:x]\n[00:01.00]一\n[ti:晚]\n",
+         "\xef\xbb\xbf[ti:晴天]\n[ar:周杰伦]\n[by:译者]\n[al:x]\n[00:01.00]一\n"},
+    };
+    for (const row &r : rows) {
+        CAPTURE(r.name);
+        CHECK(lrc_file_bytes(lrc_header(r.song), r.lyrics) == r.bytes);
     }
 }

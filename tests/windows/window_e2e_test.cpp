@@ -263,6 +263,8 @@ TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a pla
         CHECK(text->textEncoding() == TagLib::String::UTF16);
         CHECK(text->toString().to8Bit(true) == r.text);
     }
+    // A playlist does not say the album's artist.
+    CHECK(tag.frameList("TPE2").isEmpty());
     // The song's page, by which a later run knows the file.
     const TagLib::ID3v2::FrameList pages = tag.frameList("WOAS");
     REQUIRE(pages.size() == 1);
@@ -278,10 +280,12 @@ TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a pla
     CHECK(std::string(picture.data(), picture.size()) == fake_cover());
     CHECK(image_requests() == "/cover.jpg?param=500y500\n");
 
-    // UTF-8 with a byte order mark, each translated line after the original of its time.
+    // UTF-8 with a byte order mark, the header of what the service said of the song, then each
+    // translated line after the original of its time.
     const auto lyrics = files.find(L"晴天.lrc");
     REQUIRE_MESSAGE(lyrics != files.end(), shown_names(files));
-    CHECK(lyrics->second == "\xef\xbb\xbf[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n");
+    CHECK(lyrics->second == "\xef\xbb\xbf[ti:晴天/Live]\n[ar:周杰伦/费玉清]\n[al:叶惠美]\n"
+                            "[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n");
 }
 
 TEST_CASE("an album by its link: its folder, its songs with their ids, its list")
@@ -311,6 +315,14 @@ TEST_CASE("an album by its link: its folder, its songs with their ids, its list"
     CHECK(pages.front()->toString().to8Bit(true) == "https://music.163.com/song?id=2001");
     CHECK(tag.album().to8Bit(true) == "叶惠美");
     CHECK(tag.track() == 1);
+    // The album's artist, in UTF-16 as every text frame.
+    const TagLib::ID3v2::FrameList album_artist = tag.frameList("TPE2");
+    REQUIRE(album_artist.size() == 1);
+    const auto *album_artist_text =
+        dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(album_artist.front());
+    REQUIRE(album_artist_text);
+    CHECK(album_artist_text->textEncoding() == TagLib::String::UTF16);
+    CHECK(album_artist_text->toString().to8Bit(true) == "周杰伦");
 }
 
 TEST_CASE("names that differ in case only are told apart as NTFS tells them apart")
