@@ -1,6 +1,7 @@
 #include "downloading/disk/list_file.h"
 
 #include "downloading/disk/entry_kind.h"
+#include "downloading/disk/folder_names.h"
 #include "downloading/disk/path_safe_name.h"
 #include "downloading/disk/song_file.h"
 #include "downloading/disk/utf8_path.h"
@@ -13,14 +14,7 @@
 #include <system_error>
 
 #if defined(_WIN32)
-#include "downloading/disk/win32_file_calls.h"
-#include "downloading/disk/win32_file_error.h"
 #include "downloading/disk/win32_long_path.h"
-
-#include "downloading/disk/windows_api.h"
-
-#include <optional>
-#include <vector>
 #endif
 
 namespace {
@@ -67,34 +61,13 @@ int copy_number(std::string_view name)
 std::set<int> copies_in(const std::filesystem::path &folder)
 {
     std::set<int> copies;
-#if defined(_WIN32)
-    std::optional<std::vector<std::wstring>> names;
-    DWORD code = ERROR_SUCCESS;
-    try {
-        names = win32_folder_names(folder.wstring());
-        code = ::GetLastError();
-    } catch (const win32_file_error &failure) {
-        throw disk_error(failure.what(), folder);
-    }
-    if (!names)
-        throw disk_error(win32_error("cannot list the folder", folder.wstring(), code).what(),
-                         folder);
-    for (const std::wstring &name : *names) {
+    for (const std::filesystem::path &name : folder_names(folder)) {
         try {
             copies.insert(copy_number(utf8_of_path(name)));
         } catch (const std::system_error &) {
             // A name the system cannot give in Unicode is none Melvoran gave.
         }
     }
-#else
-    std::error_code failed;
-    for (std::filesystem::directory_iterator it(folder, failed), end; !failed && it != end;
-         it.increment(failed))
-        copies.insert(copy_number(it->path().filename().native()));
-    if (failed)
-        throw disk_error("cannot list the folder " + utf8_of_path(folder) + ": " + failed.message(),
-                         folder);
-#endif
     copies.erase(0);
     return copies;
 }

@@ -11,10 +11,8 @@
 
 #if defined(_WIN32)
 #include "downloading/disk/entry_kind.h"
+#include "downloading/disk/folder_names.h"
 #include "downloading/disk/win32_file_calls.h"
-#include "downloading/disk/win32_file_error.h"
-
-#include "downloading/disk/windows_api.h"
 #else
 #include <fstream>
 #endif
@@ -40,22 +38,11 @@ void add_if_song(named_paths &songs, const std::filesystem::path &path)
 // write past 260 characters, it can read again.
 named_paths songs_in(const std::filesystem::path &folder)
 {
-    std::optional<std::vector<std::wstring>> names;
-    DWORD code = ERROR_SUCCESS;
-    try {
-        names = win32_folder_names(folder.wstring());
-        code = ::GetLastError();
-    } catch (const win32_file_error &failure) {
-        throw disk_error(failure.what(), folder);
-    }
-    if (!names)
-        throw disk_error(win32_error("cannot list the folder", folder.wstring(), code).what(),
-                         folder);
     named_paths songs;
-    for (const std::wstring &name : *names) {
+    for (const std::filesystem::path &name : folder_names(folder)) {
         const std::filesystem::path path = folder / name;
         // A link to a file counts as the file, as when a song's name is looked at.
-        if (name.ends_with(L".mp3") && entry_at(path) == entry_kind::file)
+        if (name.native().ends_with(L".mp3") && entry_at(path) == entry_kind::file)
             add_if_song(songs, path);
     }
     return songs;

@@ -84,7 +84,7 @@ bool win32_song_file::give_name(const std::wstring &file_name, bool replacing)
         const DWORD code = ::GetLastError();
         // A name taken leaves the file open, marked again, for a name of its own.
         if (!replacing && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)) {
-            if (set_delete_on_close(file.get(), true))
+            if (win32_set_delete_on_close(file.get(), true))
                 return false;
             const DWORD marking = ::GetLastError();
             discard();
