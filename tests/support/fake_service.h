@@ -21,6 +21,7 @@ public:
         std::string target; // path and query exactly as sent
         std::string user_agent;
         int remote_port;
+        std::string cookie; // the Cookie header, empty when none
     };
 
     explicit fake_service(const char *cert = "server", const char *host = "127.0.0.1");
