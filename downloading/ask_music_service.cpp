@@ -1,5 +1,6 @@
 #include "downloading/couldmusic.h"
 #include "downloading/failures.h"
+#include "downloading/net/transfer_set.h"
 #include "downloading/net/tried_again.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/stderr_line.h"
@@ -17,13 +18,20 @@ bool is_unavailable(long status)
     return status == 500 || status == 502 || status == 504;
 }
 
+// The service's code for a client it takes for a robot, as it takes one without the cookie that
+// it hands out with its replies.
+constexpr std::int64_t without_cookie = -462;
+
 } // namespace
 
 boost::json::value couldmusic::ask_music_service(const std::string &query)
 {
     const std::string url = endpoints.music.origin() + query;
     const std::string &address = url;
-    for (std::size_t refused = 0;; ++refused) {
+    // Asked again once, when the refusal came with a cookie the request could not carry.
+    bool asked_with_cookie = false;
+    for (std::size_t refused = 0;;) {
+        const std::size_t cookies_before = session().transfers().cookies_held();
         const http_reply reply = tried_again(
             service_kind::music, address, endpoints.transient_waits,
             [this](std::chrono::milliseconds wait) { wait_for(wait); }, is_unavailable,
@@ -46,6 +54,13 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             asked = code_asking_to_wait(code);
         }
         if (!asked) {
+            if (code == without_cookie && !asked_with_cookie &&
+                session().transfers().cookies_held() > cookies_before) {
+                asked_with_cookie = true;
+                stderr_line("the music service refused GET " + address + " with code " +
+                            std::to_string(*code) + " and set a cookie; asking again with it");
+                continue;
+            }
             // 404 is the service's word for an ID it does not know: the lookups say so.
             if (code && *code != 200 && *code != 404) {
                 std::string what = "the music service refused GET " + address;
@@ -65,5 +80,6 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
         stderr_line("the music service asks to wait (" + *asked + "); asking again in " +
                     seconds_text(wait));
         wait_for(wait);
+        ++refused;
     }
 }

@@ -458,6 +458,67 @@ private slots:
         QVERIFY(media->user_agent.starts_with("Mozilla/5.0 (Windows NT 10.0"));
     }
 
+    // A song the service does not serve an anonymous listener: its media address leads to the
+    // service's 404 page. It is asked for all the same, and its reason is the privilege's when
+    // the reply gives one.
+    void withheld_songs_are_named_so()
+    {
+        scratch_directory here;
+        fake_service music;
+        fake_service cdn;
+        const std::string tracks = R"([{"name":"晴天","id":1},{"name":"七里香","id":2},
+            {"name":"稻香","id":3},{"name":"夜曲","id":4},{"name":"枫","id":5},
+            {"name":"搁浅","id":6}])";
+        const std::string privileges = R"([{"id":1,"st":0,"fee":1,"pl":0},
+            {"id":3,"st":-200,"fee":0,"pl":0},{"id":4,"st":0,"fee":1,"pl":0},
+            {"id":5,"st":0,"fee":4,"pl":0},{"id":6,"st":0,"fee":0,"pl":0}])";
+        const std::string reply = playlist_reply("小明", tracks);
+        music.server().Get("/api/playlist/detail", answer(reply.substr(0, reply.size() - 1) +
+                                                          R"(,"privileges":)" + privileges + "}"));
+        const std::string cdn_origin = cdn.endpoint().origin();
+        const std::string music_origin = music.endpoint().origin();
+        music.server().Get("/song/media/outer/url",
+                           [&](const httplib::Request &request, httplib::Response &response) {
+                               // The first, though for members only, is served to this listener.
+                               response.set_redirect(request.get_param_value("id") == "1.mp3"
+                                                         ? cdn_origin + "/audio/1.mp3"
+                                                         : music_origin + "/404",
+                                                     302);
+                           });
+        music.server().Get("/404", answer("<html>404</html>", "text/html"));
+        cdn.server().Get("/audio/1.mp3", answer(audio_for("1"), "audio/mpeg"));
+        services endpoints;
+        endpoints.music = music.endpoint();
+        endpoints.ca_file = test_cert("ca.pem");
+        quick_waits(endpoints);
+        app_under_test app(endpoints);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"晴天.mp3"_qs}));
+        QCOMPARE(app.status()->text(), u"下载完成，5 首失败"_qs);
+        QCOMPARE(app.status()->toolTip(),
+                 u"七里香.mp3：音乐服务未提供这首歌的音频（会员、版权或地区限制）\n"
+                 "稻香.mp3：音乐服务未提供这首歌的音频（无版权）\n"
+                 "夜曲.mp3：音乐服务未提供这首歌的音频（仅限会员）\n"
+                 "枫.mp3：音乐服务未提供这首歌的音频（需购买专辑）\n"
+                 "搁浅.mp3：音乐服务未提供这首歌的音频（会员、版权或地区限制）"_qs);
+        const auto seen = music.requests();
+        QCOMPARE(std::count_if(
+                     seen.begin(), seen.end(),
+                     [](const auto &request) { return request.path == "/song/media/outer/url"; }),
+                 std::ptrdiff_t{6});
+
+        // A song's own reply gives its privilege too.
+        music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"半岛铁盒"}],
+            "privileges":[{"id":7,"st":0,"fee":4,"pl":0}]})"));
+        app.start_with(app.song_entry(), u"7"_qs);
+        QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
+        QCOMPARE(app.status()->toolTip(),
+                 u"半岛铁盒.mp3：音乐服务未提供这首歌的音频（需购买专辑）"_qs);
+    }
+
     void starts_during_a_run_are_ignored()
     {
         test_world world;

@@ -204,3 +204,47 @@ TEST_CASE("wake makes a drive under way return")
     CHECK(woken);
     waker.join();
 }
+
+TEST_CASE("a cookie a reply sets goes with every later transfer of its set, and of no other")
+{
+    fake_service service;
+    service.server().Get("/give", [](const httplib::Request &, httplib::Response &response) {
+        response.set_header("Set-Cookie", "NMTID=given; Path=/");
+        response.set_content("", "text/plain");
+    });
+    service.server().Get(R"(/echo/\d)",
+                         [](const httplib::Request &request, httplib::Response &response) {
+                             response.set_content(request.get_header_value("Cookie"), "text/plain");
+                         });
+    // The Cookie header each of three transfers at once carried.
+    const auto echoed = [&service](transfer_set &set) {
+        std::vector<std::string> bodies(3);
+        std::vector<std::unique_ptr<memory_sink>> sinks;
+        std::size_t ended = 0;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            sinks.push_back(std::make_unique<memory_sink>(bodies[i]));
+            set.start(request_to(service, "/echo/" + std::to_string(i)), *sinks[i],
+                      [&ended](const transfer_result &result) {
+                          REQUIRE_FALSE(result.failure);
+                          ++ended;
+                      });
+        }
+        drive_until(set, [&] { return ended == bodies.size(); });
+        return bodies;
+    };
+
+    transfer_set set = new_set();
+    CHECK(set.cookies_held() == 0);
+    std::string body;
+    memory_sink into(body);
+    bool given = false;
+    set.start(request_to(service, "/give"), into, [&](const transfer_result &) { given = true; });
+    drive_until(set, [&] { return given; });
+    CHECK(set.cookies_held() == 1);
+    CHECK(echoed(set) == std::vector<std::string>(3, "NMTID=given"));
+
+    transfer_set other = new_set();
+    CHECK(other.cookies_held() == 0);
+    CHECK(echoed(other) == std::vector<std::string>(3, ""));
+    CHECK(set.cookies_held() == 1);
+}

@@ -28,6 +28,7 @@ struct reply_head {
     std::string content_type;      // as declared, empty when none
     std::int64_t length = -1;      // as declared, -1 when unknown
     std::int64_t retry_after = -1; // seconds a refusal asks the client to wait, -1 when not said
+    std::string address;           // where it came from, after the redirects
 };
 
 struct http_reply {

@@ -37,6 +37,9 @@ reply_head head_of(CURL *handle)
     curl_off_t declared = -1;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK)
         head.length = declared;
+    const char *address = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address)
+        head.address = address;
     curl_off_t wait = 0;
     if (curl_easy_getinfo(handle, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0)
         head.retry_after = wait;
@@ -113,6 +116,11 @@ transfer_set::transfer_set(const std::map<std::string, std::string> &headers, st
     , stall_timeout(stall_timeout_)
 {
     global_init();
+    // Every transfer is driven on the caller's one thread, so the share needs no lock callbacks.
+    share.reset(curl_share_init());
+    if (!share ||
+        curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK)
+        throw transfer_error("libcurl could not create a cookie store");
     multi.reset(curl_multi_init());
     if (!multi)
         throw transfer_error("libcurl could not create a handle");
@@ -165,6 +173,10 @@ void transfer_set::configure(transfer &t, const transfer_request &request)
     set(CURLOPT_MAXREDIRS, 10L);
     // "" is every coding this libcurl can undo.
     set(CURLOPT_ACCEPT_ENCODING, request.accepted == codings::any ? "" : "identity");
+    // The set's cookies, with the engine on but no file read: "" names none. No cookie jar is
+    // ever set, so none is written.
+    set(CURLOPT_SHARE, share.get());
+    set(CURLOPT_COOKIEFILE, "");
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca_path.empty())
@@ -229,6 +241,22 @@ std::pair<std::int64_t, std::int64_t> transfer_set::progress(transfer_id id) con
     curl_easy_getinfo(found->second->handle.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
     curl_easy_getinfo(found->second->handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     return {received, length};
+}
+
+std::size_t transfer_set::cookies_held() const
+{
+    // A handle that is never performed sees the shared cookies as well as any.
+    const std::unique_ptr<CURL, easy_deleter> view(curl_easy_init());
+    if (!view || curl_easy_setopt(view.get(), CURLOPT_SHARE, share.get()) != CURLE_OK)
+        throw transfer_error("libcurl could not create a handle");
+    curl_slist *cookies = nullptr;
+    if (curl_easy_getinfo(view.get(), CURLINFO_COOKIELIST, &cookies) != CURLE_OK)
+        return 0;
+    const std::unique_ptr<curl_slist, list_deleter> held(cookies);
+    std::size_t count = 0;
+    for (const curl_slist *cookie = held.get(); cookie; cookie = cookie->next)
+        ++count;
+    return count;
 }
 
 void transfer_set::finish(transfer &t, CURLcode result)

@@ -36,7 +36,9 @@ struct transfer_result {
 // host share at most transfers_at_once connections (HTTP/2 streams where the host offers them).
 // Certificates and host names are always verified; redirects are followed up to ten times; a body
 // beyond the request's limit, as declared or as decoded, fails the transfer; a sink that is full
-// pauses its transfer until it has room.
+// pauses its transfer until it has room. Cookies that replies set are sent back on the set's later
+// requests to the hosts they name, as a browser would: kept in memory for as long as the set,
+// never read from or written to a file.
 class transfer_set {
 public:
     using transfer_id = std::uint64_t;
@@ -62,9 +64,14 @@ public:
     // The body bytes received and the declared length (-1 when not known yet).
     std::pair<std::int64_t, std::int64_t> progress(transfer_id id) const;
     std::size_t size() const { return transfers.size(); }
+    // How many cookies the set holds now.
+    std::size_t cookies_held() const;
 
 private:
     struct transfer;
+    struct share_deleter {
+        void operator()(CURLSH *share) const { curl_share_cleanup(share); }
+    };
     struct multi_deleter {
         void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
     };
@@ -76,6 +83,9 @@ private:
     void finish(transfer &t, CURLcode result);
     void watch_stalls();
 
+    // The cookies of every transfer. First, so that it is cleaned up last: no easy handle may
+    // outlive the share it uses.
+    std::unique_ptr<CURLSH, share_deleter> share;
     std::unique_ptr<CURLM, multi_deleter> multi;
     std::unique_ptr<curl_slist, list_deleter> header_list;
     std::string ca_path;

@@ -3,6 +3,7 @@
 #include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/run_in_hand/song_in_hand.h"
 #include "downloading/service/reply_reading.h"
+#include "downloading/service/withheld_song.h"
 #include "downloading/stderr_line.h"
 
 namespace {
@@ -169,6 +170,16 @@ void run_in_hand::audio_ended(song_in_hand &song)
             stderr_line("GET " + url + " answered status " + std::to_string(head.status) +
                         "; trying again");
             try_audio_again(song, endpoints.transient_waits[song.tries]);
+            return;
+        }
+        if (is_service_404_page(head.address, endpoints.music.host)) {
+            // Asked for all the same: the privileges may be wrong about an anonymous listener.
+            fail_song(song.file_name, withheld_song_failure(song.details.withheld),
+                      "the audio request led to the music service's page for a song it does not "
+                      "serve, " +
+                          head.address,
+                      song.at);
+            song.audio = song_in_hand::audio_step::over;
             return;
         }
         fail_song(song.file_name, "未得到音频（HTTP " + std::to_string(head.status) + "）",

@@ -1,6 +1,7 @@
 #include "downloading/service/playlist_track_ids.h"
 
 #include "downloading/service/reply_reading.h"
+#include "downloading/service/withheld_song.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -40,16 +41,19 @@ std::vector<std::string> read_track_ids(const boost::json::value &reply, std::si
 std::unordered_map<std::string, named_song> read_song_names(const boost::json::value &reply)
 {
     const boost::json::array &songs = array_member(reply, "songs");
+    const auto withheld = read_withheld_reasons(reply);
     std::unordered_map<std::string, named_song> names;
     names.reserve(songs.size());
     for (const boost::json::value &song : songs) {
         const boost::json::value *id_field = field(song, "id");
         const boost::json::value *name = field(song, "name");
         const std::optional<std::int64_t> id = id_field ? exact_integer(*id_field) : std::nullopt;
-        if (id && name && name->is_string())
-            names.insert_or_assign(
-                std::to_string(*id),
-                named_song{cut_track_name(name->get_string()), read_song_details(song)});
+        if (!id || !name || !name->is_string())
+            continue;
+        named_song named{cut_track_name(name->get_string()), read_song_details(song)};
+        if (const auto reason = withheld.find(std::to_string(*id)); reason != withheld.end())
+            named.details.withheld = reason->second;
+        names.insert_or_assign(std::to_string(*id), std::move(named));
     }
     return names;
 }

@@ -1,5 +1,7 @@
 #include "downloading/service/reply_reading.h"
 
+#include "downloading/service/withheld_song.h"
+
 #include <boost/json/stream_parser.hpp>
 
 #include <cmath>
@@ -190,8 +192,17 @@ void read_tracks(const boost::json::value &reply, song_list_map &into)
         throw reply_field_error("the playlist reply is not an object");
     const boost::json::array &tracks = array_member(member(reply, "result"), "tracks");
     into.reserve(into.size() + tracks.size());
-    for (const boost::json::value &track : tracks)
-        store_track(track, into, read_song_details(track));
+    const auto withheld = read_withheld_reasons(reply);
+    for (const boost::json::value &track : tracks) {
+        song_details details = read_song_details(track);
+        // A track without an exact id fails in store_track, as before.
+        const boost::json::value *id = field(track, "id");
+        const std::optional<std::int64_t> exact = id ? exact_integer(*id) : std::nullopt;
+        if (const auto reason = exact ? withheld.find(std::to_string(*exact)) : withheld.end();
+            reason != withheld.end())
+            details.withheld = reason->second;
+        store_track(track, into, std::move(details));
+    }
 }
 
 void store_track(const boost::json::value &track, song_list_map &into, song_details details)
@@ -204,6 +215,12 @@ void read_songs(const boost::json::value &reply, const std::string &song_id, son
 {
     if (!reply.is_object())
         throw reply_field_error("the song reply is not an object");
-    for (const boost::json::value &song : array_member(reply, "songs"))
-        into.store(text_member(song, "name"), song_id, read_song_details(song));
+    const auto withheld = read_withheld_reasons(reply);
+    const auto reason = withheld.find(song_id);
+    for (const boost::json::value &song : array_member(reply, "songs")) {
+        song_details details = read_song_details(song);
+        if (reason != withheld.end())
+            details.withheld = reason->second;
+        into.store(text_member(song, "name"), song_id, std::move(details));
+    }
 }

@@ -139,7 +139,7 @@ std::optional<std::string> artists_text(const std::vector<std::string> &artists)
 
 song_details read_song_details(const boost::json::value &track)
 {
-    song_details details{read_song_tags(track), read_cover_address(track), {}};
+    song_details details{read_song_tags(track), read_cover_address(track), {}, {}};
     for (const std::string_view name : {"dt", "duration"}) {
         if (const std::optional<std::int64_t> length = positive(field(track, name))) {
             details.duration = std::chrono::milliseconds(*length);

@@ -40,6 +40,8 @@ struct song_details {
     song_tags tags;
     std::optional<std::string> cover_address;
     std::optional<std::chrono::milliseconds> duration; // "dt", or "duration" in the older shape
+    // Why the reply's privileges say the service withholds the song, in the user's words.
+    std::optional<std::string> withheld;
 };
 
 song_details read_song_details(const boost::json::value &track);

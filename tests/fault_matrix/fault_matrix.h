@@ -7,6 +7,7 @@
 #include "downloading/disk/path_safe_name.h"
 #include "downloading/service/reply_reading.h"
 #include "support/app_under_test.h"
+#include "support/captured_stderr.h"
 #include "support/disk.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
@@ -39,28 +40,6 @@ inline const QString base = u"网易云音乐"_qs;
 inline const QString invalid = u"请输入有效的歌单ID或歌曲ID"_qs;
 inline const std::string three_tracks =
     R"([{"name":"晴天","id":1},{"name":"七里香","id":2},{"name":"稻香","id":3}])";
-
-// What the program writes to std::cerr while this lives.
-class captured_stderr {
-public:
-    captured_stderr()
-        : previous(std::cerr.rdbuf(text.rdbuf()))
-    {
-    }
-    ~captured_stderr() { std::cerr.rdbuf(previous); }
-    captured_stderr(const captured_stderr &) = delete;
-    captured_stderr &operator=(const captured_stderr &) = delete;
-
-    std::string str() const { return text.str(); }
-    bool has(const QString &part) const
-    {
-        return text.str().find(part.toStdString()) != std::string::npos;
-    }
-
-private:
-    std::ostringstream text;
-    std::streambuf *previous;
-};
 
 // Where a run leaves the window, whatever happened in it.
 inline void check_idle(const app_under_test &app)

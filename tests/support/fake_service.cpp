@@ -21,7 +21,8 @@ fake_service::fake_service(const char *cert, const char *host)
     http.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
         const std::lock_guard guard(lock);
         log.push_back({request.path, request.target, request.get_header_value("User-Agent"),
-                       request.get_header_value("Accept-Encoding"), request.remote_port});
+                       request.get_header_value("Accept-Encoding"), request.remote_port,
+                       request.get_header_value("Cookie")});
         return httplib::Server::HandlerResponse::Unhandled;
     });
     port = http.bind_to_any_port(host);

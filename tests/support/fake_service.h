@@ -22,6 +22,7 @@ public:
         std::string user_agent;
         std::string accept_encoding;
         int remote_port;
+        std::string cookie; // the Cookie header, empty when none
     };
 
     explicit fake_service(const char *cert = "server", const char *host = "127.0.0.1");
