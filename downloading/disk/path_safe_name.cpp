@@ -154,6 +154,11 @@ std::string song_file_name(const std::string &name, int copy)
     return safe_component(name, copy > 1 ? " (" + std::to_string(copy) + ").mp3" : ".mp3");
 }
 
+std::string path_safe_characters(const std::string &name)
+{
+    return utf8_of(replace_forbidden(name));
+}
+
 std::string list_file_name(const std::string &title, int copy)
 {
     return safe_component(title, copy > 1 ? " (" + std::to_string(copy) + ").m3u8" : ".m3u8");

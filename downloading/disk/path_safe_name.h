@@ -16,3 +16,8 @@ std::string song_file_name(const std::string &name, int copy = 1);
 
 // A list file's name, as a song's: the title made safe, then ".m3u8", " (2).m3u8", ….
 std::string list_file_name(const std::string &title, int copy = 1);
+
+// The name with each separator, character Windows refuses, control character and byte that is
+// not UTF-8 as "_", and nothing else changed: a part of a name, which can bring no folder of its
+// own. The rules of a whole name (its length, its end, the device names) are left to the above.
+std::string path_safe_characters(const std::string &name);
