@@ -1,13 +1,16 @@
 #include "downloading/disk/song_download.h"
 #include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/disk/utf8_path.h"
+#include "downloading/tags/short_audio.h"
 #include "downloading/tags/song_id_frame.h"
 
 #include <utility>
 
-song_download::song_download(std::filesystem::path folder_, std::string tag_)
+song_download::song_download(std::filesystem::path folder_, std::string tag_,
+                             std::optional<std::chrono::milliseconds> track_length_)
     : folder(std::move(folder_))
     , tag(std::move(tag_))
+    , track_length(track_length_)
 {
 }
 
@@ -38,6 +41,10 @@ song_download::ending song_download::commit(const std::string &file_name)
     }
     if (audio_written == 0)
         return ending::no_audio;
+    // Audio that is not MPEG (a resolver may send another format) is saved as it came.
+    if (const std::optional<std::chrono::milliseconds> came = length.length();
+        came && track_length && falls_short(*came, *track_length))
+        return ending::too_short;
     if (file->commit(file_name))
         return ending::saved;
     // Our own tag names the song, as the file in the way would if it is this song.
@@ -48,6 +55,7 @@ song_download::ending song_download::commit(const std::string &file_name)
 
 void song_download::write_passed()
 {
+    length.take(passed.data(), passed.size());
     file->write(passed.data(), static_cast<std::int64_t>(passed.size()));
     audio_written += static_cast<std::int64_t>(passed.size());
     passed.clear();

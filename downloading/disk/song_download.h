@@ -1,8 +1,10 @@
 #pragma once
 
 #include "downloading/disk/song_file.h"
+#include "downloading/tags/mpeg_length.h"
 #include "downloading/tags/service_tag_filter.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,7 +14,9 @@
 // song's own tag and less the service's tags. Its file work is the disk workers'.
 class song_download {
 public:
-    song_download(std::filesystem::path folder, std::string tag);
+    // The track's length, when the service says it, is what the audio is held up against.
+    song_download(std::filesystem::path folder, std::string tag,
+                  std::optional<std::chrono::milliseconds> track_length = {});
 
     // Makes the song's file, its tag first.
     void open();
@@ -24,19 +28,25 @@ public:
 
     // kept: the name was taken meanwhile by a file of this very song (its tag names its id),
     // which stays as it is.
-    enum class ending { saved, name_taken, kept, no_audio };
+    // too_short: MPEG audio that falls short of the track's length (a preview, a body broken
+    // off early).
+    enum class ending { saved, name_taken, kept, no_audio, too_short };
 
-    // Ends the audio and gives the song its name, unless the name was taken meanwhile or the
-    // body held nothing but the service's tags: a file of our tag alone is no song, and under
-    // its name no later run would fetch it again. A song whose name was taken may be committed
-    // again under another.
+    // Ends the audio and gives the song its name, unless the name was taken meanwhile, the body
+    // held nothing but the service's tags or it falls short of the track: a file of our tag
+    // alone or of part of the song is no song, and under its name no later run would fetch it
+    // again. A song whose name was taken may be committed again under another.
     ending commit(const std::string &file_name);
+    // The length of the audio so far, when it is MPEG.
+    std::optional<std::chrono::milliseconds> audio_length() const { return length.length(); }
 
 private:
     std::filesystem::path folder;
     std::string tag;
+    std::optional<std::chrono::milliseconds> track_length;
     std::optional<song_file> file;
     service_tag_filter audio;
+    mpeg_length length;
     std::string passed; // what the filter let through of the last piece, reused
     std::int64_t audio_written = 0;
     bool audio_ended = false;

@@ -2,10 +2,11 @@
 
 #include <utility>
 
-song_writer::song_writer(disk_workers &disk_, std::filesystem::path folder, std::string tag)
+song_writer::song_writer(disk_workers &disk_, std::filesystem::path folder, std::string tag,
+                         std::optional<std::chrono::milliseconds> track_length)
     : disk(disk_)
     , own_line(disk.new_line())
-    , shared(std::make_shared<state>(std::move(folder), std::move(tag)))
+    , shared(std::make_shared<state>(std::move(folder), std::move(tag), track_length))
 {
     post([](state &s) { s.download.open(); });
 }
@@ -14,7 +15,7 @@ song_writer::song_writer(disk_workers &disk_, std::filesystem::path folder, std:
                          std::string file_name)
     : disk(disk_)
     , own_line(disk.new_line())
-    , shared(std::make_shared<state>(std::move(folder), std::string()))
+    , shared(std::make_shared<state>(std::move(folder), std::string(), std::nullopt))
 {
     post([bytes = std::move(bytes)](state &s) {
         s.download.open();
@@ -73,6 +74,7 @@ void song_writer::finish(std::string file_name)
             s.download.close();
         const std::scoped_lock held(s.lock);
         s.how = how;
+        s.audio_length = s.download.audio_length();
         s.ended = true;
     });
 }
@@ -83,4 +85,10 @@ song_download::ending song_writer::ending() const
     if (shared->failure)
         std::rethrow_exception(shared->failure);
     return shared->how;
+}
+
+std::optional<std::chrono::milliseconds> song_writer::audio_length() const
+{
+    const std::scoped_lock held(shared->lock);
+    return shared->audio_length;
 }

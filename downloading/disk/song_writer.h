@@ -4,6 +4,7 @@
 #include "downloading/disk/song_download.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -18,8 +19,9 @@
 // workers touch the file, in its own line of work.
 class song_writer {
 public:
-    // A song into the folder, its tag first.
-    song_writer(disk_workers &disk, std::filesystem::path folder, std::string tag);
+    // A song into the folder, its tag first, its audio held up against the track's length.
+    song_writer(disk_workers &disk, std::filesystem::path folder, std::string tag,
+                std::optional<std::chrono::milliseconds> track_length = {});
     // A file of these bytes, under that name in the folder.
     song_writer(disk_workers &disk, std::filesystem::path folder, std::string bytes,
                 std::string file_name);
@@ -41,11 +43,14 @@ public:
     bool ended() const { return shared->ended.load(); }
     // How it ended, once ended(); rethrows the disk_error that ended it.
     song_download::ending ending() const;
+    // The length of its audio, once ended, when it is MPEG.
+    std::optional<std::chrono::milliseconds> audio_length() const;
 
 private:
     struct state {
-        explicit state(std::filesystem::path folder, std::string tag)
-            : download(std::move(folder), std::move(tag))
+        state(std::filesystem::path folder, std::string tag,
+              std::optional<std::chrono::milliseconds> track_length)
+            : download(std::move(folder), std::move(tag), track_length)
         {
         }
         song_download download; // the disk workers's alone
@@ -54,6 +59,7 @@ private:
         std::atomic<bool> ended{false};
         std::mutex lock; // over what follows, written once by the disk workers
         song_download::ending how = song_download::ending::saved;
+        std::optional<std::chrono::milliseconds> audio_length;
         std::exception_ptr failure;
     };
 

@@ -5,6 +5,7 @@
 #include "downloading/service/reply_reading.h"
 #include "downloading/service/withheld_song.h"
 #include "downloading/stderr_line.h"
+#include "downloading/tags/short_audio.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void run_in_hand::advance_audio(song_in_hand &song)
         if (now < song.retry_at || waits.holds(url, now))
             return;
         // A new file for every try: nothing of a broken one is kept.
-        song.into = std::make_unique<audio_sink>(disk, folder, song.tag);
+        song.into = std::make_unique<audio_sink>(disk, folder, song.tag, song.details.duration);
         song.audio_result.reset();
         song.audio_transfer = client.transfers().start(
             {url, redirects::http_or_https, codings::identity, endpoints.max_song_size, {}},
@@ -114,6 +115,16 @@ void run_in_hand::advance_audio(song_in_hand &song)
             fail_song(song.file_name, "未得到音频（只有标签）",
                       "the audio answer held no audio besides the service's own ID3 tags", song.at);
             break;
+        case song_download::ending::too_short: {
+            // Left unnamed, so that the next run asks for it again.
+            const std::chrono::milliseconds came = *song.into->file->audio_length();
+            const std::chrono::milliseconds track = *song.details.duration;
+            fail_song(song.file_name, short_audio_reason(came, track),
+                      "the audio's MPEG frames last " + std::to_string(came.count()) +
+                          " ms, under half of the track's " + std::to_string(track.count()) + " ms",
+                      song.at);
+            break;
+        }
         }
         song.audio = step::over;
         return;

@@ -20,16 +20,18 @@
 // a song, read to its end and dropped when not, so that the connection stays usable.
 class audio_sink : public reply_sink {
 public:
-    audio_sink(disk_workers &disk, std::filesystem::path folder, std::string tag)
+    audio_sink(disk_workers &disk, std::filesystem::path folder, std::string tag,
+               std::optional<std::chrono::milliseconds> track_length)
         : disk(disk)
         , folder(std::move(folder))
         , tag(std::move(tag))
+        , track_length(track_length)
     {
     }
     void begin(const reply_head &head) override
     {
         if (is_song(head))
-            file = std::make_unique<song_writer>(disk, folder, tag);
+            file = std::make_unique<song_writer>(disk, folder, tag, track_length);
     }
     void take(const char *data, std::size_t size) override
     {
@@ -44,6 +46,8 @@ public:
     disk_workers &disk;
     std::filesystem::path folder;
     std::string tag;
+    // The track's, when the service says it: what the audio is held up against.
+    std::optional<std::chrono::milliseconds> track_length;
     std::unique_ptr<song_writer> file; // once the answer is known to be a song
 };
 
