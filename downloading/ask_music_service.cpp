@@ -41,7 +41,7 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             [this](std::chrono::milliseconds wait) { wait_for(wait); }, is_unavailable,
             [&] {
                 // Its turn of the service's pace, and after any wait the service asked for.
-                wait_for(std::chrono::ceil<std::chrono::milliseconds>(
+                wait_for_music_service(std::chrono::ceil<std::chrono::milliseconds>(
                     run.turn_of(url, clock::now()) - clock::now()));
                 sent_at = clock::now();
                 run.sending(url, sent_at);
@@ -92,8 +92,8 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             endpoints.wait_asked(reply.retry_after, endpoints.refusal_waits[refused]);
         stderr_line("the music service asks to wait (" + *asked + "); asking again in " +
                     seconds_text(wait));
-        wait_for(std::max(wait, std::chrono::ceil<std::chrono::milliseconds>(
-                                    run.turn_of(url, clock::now()) - clock::now())));
+        wait_for_music_service(std::max(wait, std::chrono::ceil<std::chrono::milliseconds>(
+                                                  run.turn_of(url, clock::now()) - clock::now())));
         ++refused;
     }
 }

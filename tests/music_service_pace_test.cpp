@@ -1,6 +1,6 @@
 // The music service's limits end to end through the window: a service that answers only a few
-// requests a second and locks out a client it keeps refusing, and its refusals of a song's media
-// address.
+// requests a second and locks out a client it keeps refusing, and the status field while a run
+// waits for it.
 
 #include "support/app_under_test.h"
 #include "support/disk.h"
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -174,6 +175,75 @@ private slots:
         QCOMPARE(app.status()->text(),
                  failed.isEmpty() ? u"下载完成"_qs : u"下载完成，1 首失败"_qs);
         QCOMPARE(listing(world.playlist_folder()).contains(u"晴天.mp3"_qs), failed.isEmpty());
+    }
+
+    // A wait for the music service longer than the field lets pass unsaid, here 1 s, is shown
+    // with its seconds left, and then the field shows again what it showed: after a lookup
+    // asked to wait, what it showed before; after a song's lyrics, the song in transfer.
+    void status_says_why_the_run_waits_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<int>("retry_after");
+        QTest::addColumn<QStringList>("shown");
+
+        const QString two = u"音乐服务请求频繁，等待 2 秒"_qs;
+        const QString one = u"音乐服务请求频繁，等待 1 秒"_qs;
+        QTest::newRow("a lookup") << u"/api/playlist/detail"_qs << 2
+                                  << QStringList{two, one, QString()};
+        QTest::newRow("a song's lyrics")
+            << u"/api/song/lyric"_qs << 2 << QStringList{two, one, u"晴天.mp3"_qs};
+        QTest::newRow("a short wait is not shown") << u"/api/song/lyric"_qs << -1 << QStringList();
+    }
+
+    void status_says_why_the_run_waits()
+    {
+        QFETCH(QString, refused);
+        QFETCH(int, retry_after);
+        QFETCH(QStringList, shown);
+
+        media_world world([](services &s) { s.shown_wait = std::chrono::seconds(1); });
+        auto &[here, music, cdn, app] = world;
+        std::atomic<bool> asked{false};
+        // The first request of that path is asked to wait, the rest answered.
+        const auto once_refused = [&](httplib::Server::Handler served) {
+            return [&asked, served = std::move(served),
+                    retry_after](const httplib::Request &request, httplib::Response &response) {
+                if (asked.exchange(true)) {
+                    served(request, response);
+                    return;
+                }
+                response.status = 429;
+                if (retry_after >= 0)
+                    response.set_header("Retry-After", std::to_string(retry_after));
+            };
+        };
+        const auto served_so = [&](const char *path, const httplib::Server::Handler &served) {
+            world.music.server().Get(path, refused == QLatin1String(path) ? once_refused(served)
+                                                                          : served);
+        };
+        served_so("/api/playlist/detail",
+                  answer(playlist_reply("小明", "[{\"name\":\"晴天\",\"id\":1}]")));
+        served_so("/api/song/lyric", answer(lyric_reply));
+        music.server().Get("/song/media/outer/url", world.media());
+        QStringList texts;
+        QObject::connect(app.status(), &QLineEdit::textChanged,
+                         [&](const QString &text) { texts << text; });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QVERIFY(asked);
+        QCOMPARE(listing(world.playlist_folder()),
+                 (QStringList{u"list.m3u8"_qs, u"晴天.lrc"_qs, u"晴天.mp3"_qs}));
+        const auto waits = std::count_if(texts.begin(), texts.end(), [](const QString &text) {
+            return text.startsWith(u"音乐服务请求频繁"_qs);
+        });
+        QCOMPARE(waits, shown.isEmpty() ? 0 : shown.size() - 1);
+        if (!shown.isEmpty()) {
+            const qsizetype at = texts.indexOf(shown.front());
+            QVERIFY2(at >= 0, qPrintable(texts.join(u'|')));
+            QCOMPARE(texts.mid(at, shown.size()), shown);
+        }
     }
 };
 

@@ -187,6 +187,15 @@ std::size_t run_in_hand::advance_songs()
         advance_song(*song);
     const auto before = in_hand.size();
     std::erase_if(in_hand, [](const std::unique_ptr<song_in_hand> &song) { return song->done(); });
+
+    // A wait long enough to be shown is shown until it ends, though its last seconds alone
+    // would not be.
+    const auto now = clock::now();
+    if (music_turn &&
+        (*music_turn - now > endpoints.shown_wait || (shown_wait && now < *shown_wait)))
+        shown_wait = music_turn;
+    else
+        shown_wait.reset();
     return before - in_hand.size();
 }
 
@@ -231,6 +240,13 @@ bool run_in_hand::take_turn(const std::string &url, clock::time_point now)
     if (on_music_service(url))
         music_turn = std::min(music_turn.value_or(turn), turn);
     return false;
+}
+
+std::optional<run_in_hand::clock::duration> run_in_hand::wait_to_show(clock::time_point now) const
+{
+    if (!shown_wait || *shown_wait <= now)
+        return std::nullopt;
+    return *shown_wait - now;
 }
 
 std::chrono::milliseconds run_in_hand::next_look() const

@@ -97,6 +97,9 @@ public:
     // host is paced by what it does.
     void host_answered(const std::string &url);
     void host_refused(const std::string &url, clock::time_point sent_at, clock::time_point now);
+    // How long the songs still wait for the music service, while a wait that was longer than
+    // the status field lets pass unsaid lasts.
+    std::optional<clock::duration> wait_to_show(clock::time_point now) const;
 
 private:
     const services &endpoints;
@@ -116,8 +119,9 @@ private:
     // which it never refuses for, are not.
     host_pace music_pace;
     // The earliest turn a song's request to the music service waits for, as of the last look at
-    // the songs.
+    // the songs, and the end of the wait that the status field shows.
     std::optional<clock::time_point> music_turn;
+    std::optional<clock::time_point> shown_wait;
     // Lyric requests the music service refused one after another; after a few, the run asks for
     // no more lyrics.
     int lyric_refusals = 0;
