@@ -2,6 +2,7 @@
 #include "downloading/failures.h"
 #include "downloading/net/transfer_set.h"
 #include "downloading/net/tried_again.h"
+#include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/stderr_line.h"
 
@@ -26,16 +27,24 @@ constexpr std::int64_t without_cookie = -462;
 
 boost::json::value couldmusic::ask_music_service(const std::string &query)
 {
+    using clock = std::chrono::steady_clock;
     const std::string url = endpoints.music.origin() + query;
     const std::string &address = url;
+    run_in_hand &run = current_run();
     // Asked again once, when the refusal came with a cookie the request could not carry.
     bool asked_with_cookie = false;
     for (std::size_t refused = 0;;) {
         const std::size_t cookies_before = session().transfers().cookies_held();
+        clock::time_point sent_at;
         const http_reply reply = tried_again(
             service_kind::music, address, endpoints.transient_waits,
             [this](std::chrono::milliseconds wait) { wait_for(wait); }, is_unavailable,
             [&] {
+                // Its turn of the service's pace, and after any wait the service asked for.
+                wait_for_music_service(std::chrono::ceil<std::chrono::milliseconds>(
+                    run.turn_of(url, clock::now()) - clock::now()));
+                sent_at = clock::now();
+                run.sending(url, sent_at);
                 return session().get(url, redirects::https_only,
                                      [this](std::int64_t, std::int64_t) { keep_window_alive(); });
             });
@@ -53,6 +62,10 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             code = read_service_code(document);
             asked = code_asking_to_wait(code);
         }
+        if (asked)
+            run.host_refused(url, sent_at, clock::now());
+        else
+            run.host_answered(url);
         if (!asked) {
             if (code == without_cookie && !asked_with_cookie &&
                 session().transfers().cookies_held() > cookies_before) {
@@ -79,7 +92,8 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             endpoints.wait_asked(reply.retry_after, endpoints.refusal_waits[refused]);
         stderr_line("the music service asks to wait (" + *asked + "); asking again in " +
                     seconds_text(wait));
-        wait_for(wait);
+        wait_for_music_service(std::max(wait, std::chrono::ceil<std::chrono::milliseconds>(
+                                                  run.turn_of(url, clock::now()) - clock::now())));
         ++refused;
     }
 }

@@ -2,6 +2,7 @@
 #include "downloading/invalid_id_message.h"
 #include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/stderr_line.h"
+#include "downloading/wait_message.h"
 
 #include <algorithm>
 #include <system_error>
@@ -74,4 +75,23 @@ void couldmusic::wait_for(std::chrono::milliseconds duration)
             return;
         std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(20)));
     }
+}
+
+void couldmusic::wait_for_music_service(std::chrono::milliseconds duration)
+{
+    if (duration <= endpoints.shown_wait) {
+        wait_for(duration);
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    const std::string shown = song_name.get();
+    const auto until = clock::now() + duration;
+    for (auto left = duration; left > std::chrono::milliseconds(0);
+         left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now())) {
+        song_name.set(wait_message(left));
+        // Until the count of seconds left drops.
+        wait_for(left -
+                 std::chrono::floor<std::chrono::seconds>(left - std::chrono::milliseconds(1)));
+    }
+    song_name.set(shown);
 }

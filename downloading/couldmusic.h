@@ -79,6 +79,8 @@ private:
     void make_run_folder(const std::filesystem::path &folder);
     // Keeps the window alive for that long.
     void wait_for(std::chrono::milliseconds duration);
+    // The same for a wait on the music service, which the status field shows when it is long.
+    void wait_for_music_service(std::chrono::milliseconds duration);
     // Handles the window's pending events; throws run_ended when the window was closed.
     void keep_window_alive();
     bool window_closed() const;

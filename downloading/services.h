@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloading/net/host_pace.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -39,6 +41,10 @@ struct services {
         std::chrono::seconds(16)};
     // The longest wait a Retry-After may ask for.
     std::chrono::seconds max_retry_after{60};
+    // How the music service's host is paced once it has refused a request.
+    pace_settings pace;
+    // A wait for the music service longer than this is shown in the status field.
+    std::chrono::milliseconds shown_wait{5'000};
 
     // How long to wait when a service asks to: its Retry-After (seconds, -1 when it said
     // none), up to max_retry_after, or else our own wait.

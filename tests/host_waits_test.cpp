@@ -25,6 +25,8 @@ TEST_CASE("a wait holds its host alone, until it ends")
     CHECK_FALSE(waits.holds("https://b.example/x", t0 + 1s));
     CHECK_FALSE(waits.holds("https://a.example/x", t0 + 2s));
     CHECK(waits.next_end(t0) == t0 + 2s);
+    CHECK(waits.until("https://a.example/x") == t0 + 2s);
+    CHECK(waits.until("https://b.example/x") == host_waits::clock::time_point{});
 
     // A shorter wait asked later does not end a longer one sooner.
     waits.hold("https://a.example/", t0 + 1s);

@@ -1,9 +1,11 @@
 #include "downloading/couldmusic.h"
 #include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/run_in_hand/song_in_hand.h"
+#include "downloading/wait_message.h"
 #include "window/layout.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 void couldmusic::process()
@@ -43,9 +45,15 @@ void couldmusic::show_progress()
                               static_cast<double>(song_list.size());
         // Only ever growing: a song tried again starts its share afresh.
         bar_drawn = std::max(bar_drawn, length);
-        // The earliest song in hand, so that the field does not flicker among those at once.
-        if (!in_hand.empty() && song_name.get() != in_hand.front()->file_name)
+        // Why the songs wait, while the music service holds them long; else the earliest song
+        // in hand, so that the field does not flicker among those at once.
+        if (const auto left = current_run().wait_to_show(std::chrono::steady_clock::now())) {
+            const std::string message = wait_message(*left);
+            if (song_name.get() != message)
+                song_name.set(message);
+        } else if (!in_hand.empty() && song_name.get() != in_hand.front()->file_name) {
             song_name.set(in_hand.front()->file_name);
+        }
     }
     process();
 }

@@ -26,8 +26,13 @@ void host_waits::hold(const std::string &url, clock::time_point until)
 
 bool host_waits::holds(const std::string &url, clock::time_point now) const
 {
+    return now < until(url);
+}
+
+host_waits::clock::time_point host_waits::until(const std::string &url) const
+{
     const auto found = until_of.find(host_of(url));
-    return found != until_of.end() && now < found->second;
+    return found == until_of.end() ? clock::time_point{} : found->second;
 }
 
 std::optional<host_waits::clock::time_point> host_waits::next_end(clock::time_point now) const

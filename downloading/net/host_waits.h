@@ -18,6 +18,8 @@ public:
     void hold(const std::string &url, clock::time_point until);
     // Whether a request to the address must wait, at that time.
     bool holds(const std::string &url, clock::time_point now) const;
+    // The end of the wait of the address's host; the clock's epoch when it never had one.
+    clock::time_point until(const std::string &url) const;
     // The end of the earliest wait still running, if any.
     std::optional<clock::time_point> next_end(clock::time_point now) const;
 

@@ -21,6 +21,7 @@ run_in_hand::run_in_hand(const services &endpoints_,
     , window(std::move(window_))
     , client(headers, endpoints.ca_file, endpoints.connect_timeout, endpoints.stall_timeout,
              endpoints.max_lookup_size)
+    , music_pace(endpoints.pace)
     , disk(transfers_at_once, [this] { client.transfers().wake(); })
 {
 }
@@ -181,11 +182,71 @@ void run_in_hand::advance_song(song_in_hand &song)
 
 std::size_t run_in_hand::advance_songs()
 {
+    music_turn.reset();
     for (const auto &song : in_hand)
         advance_song(*song);
     const auto before = in_hand.size();
     std::erase_if(in_hand, [](const std::unique_ptr<song_in_hand> &song) { return song->done(); });
+
+    // A wait long enough to be shown is shown until it ends, though its last seconds alone
+    // would not be.
+    const auto now = clock::now();
+    if (music_turn &&
+        (*music_turn - now > endpoints.shown_wait || (shown_wait && now < *shown_wait)))
+        shown_wait = music_turn;
+    else
+        shown_wait.reset();
     return before - in_hand.size();
+}
+
+bool run_in_hand::on_music_service(const std::string &url) const
+{
+    return url.starts_with(endpoints.music.origin() + '/');
+}
+
+run_in_hand::clock::time_point run_in_hand::turn_of(const std::string &url,
+                                                    clock::time_point now) const
+{
+    const clock::time_point turn = std::max(now, waits.until(url));
+    return on_music_service(url) ? music_pace.next_turn(turn) : turn;
+}
+
+void run_in_hand::sending(const std::string &url, clock::time_point now)
+{
+    if (on_music_service(url))
+        music_pace.sent(now);
+}
+
+void run_in_hand::host_answered(const std::string &url)
+{
+    if (on_music_service(url))
+        music_pace.answered();
+}
+
+void run_in_hand::host_refused(const std::string &url, clock::time_point sent_at,
+                               clock::time_point now)
+{
+    if (on_music_service(url))
+        music_pace.refused(sent_at, now);
+}
+
+bool run_in_hand::take_turn(const std::string &url, clock::time_point now)
+{
+    const clock::time_point turn = turn_of(url, now);
+    if (turn <= now) {
+        sending(url, now);
+        return true;
+    }
+    if (on_music_service(url))
+        music_turn = std::min(music_turn.value_or(turn), turn);
+    return false;
+}
+
+std::optional<run_in_hand::clock::duration> run_in_hand::wait_to_show(clock::time_point now) const
+{
+    if (!shown_wait || *shown_wait <= now)
+        return std::nullopt;
+    return *shown_wait - now;
 }
 
 std::chrono::milliseconds run_in_hand::next_look() const
@@ -203,6 +264,9 @@ std::chrono::milliseconds run_in_hand::next_look() const
     }
     if (const auto wait_end = waits.next_end(now))
         until = std::min(until, *wait_end);
+    // The next token of the music service's pace, for a song that waits for one.
+    if (music_turn && *music_turn > now)
+        until = std::min(until, *music_turn);
     return std::chrono::ceil<milliseconds>(until - now);
 }
 

@@ -5,6 +5,7 @@
 #include "downloading/disk/list_file.h"
 #include "downloading/disk/song_file_names.h"
 #include "downloading/disk/song_ids_on_disk.h"
+#include "downloading/net/host_pace.h"
 #include "downloading/net/host_waits.h"
 #include "downloading/net/http_client.h"
 #include "downloading/run_in_hand/song_failure.h"
@@ -41,6 +42,8 @@ struct run_window {
 // end waits for the disk workers while the window goes on.
 class run_in_hand {
 public:
+    using clock = std::chrono::steady_clock;
+
     run_in_hand(const services &endpoints, const std::map<std::string, std::string> &headers,
                 run_window window);
     // Ends the transfers, then waits for the disk workers to finish what they were handed
@@ -85,6 +88,19 @@ public:
     // The bar drawn so far in the run, which only grows.
     double bar_drawn = 0;
 
+    // When a request to the address may go: once the wait its host asked for is over and, on the
+    // music service's host, with a token of its pace.
+    clock::time_point turn_of(const std::string &url, clock::time_point now) const;
+    // A request to the address goes now.
+    void sending(const std::string &url, clock::time_point now);
+    // The address's host answered a request, or refused one sent then; only the music service's
+    // host is paced by what it does.
+    void host_answered(const std::string &url);
+    void host_refused(const std::string &url, clock::time_point sent_at, clock::time_point now);
+    // How long the songs still wait for the music service, while a wait that was longer than
+    // the status field lets pass unsaid lasts.
+    std::optional<clock::duration> wait_to_show(clock::time_point now) const;
+
 private:
     const services &endpoints;
     run_window window;
@@ -99,6 +115,13 @@ private:
     std::set<std::string> cover_hosts_given_up;
     // The hosts that asked this run to wait.
     host_waits waits;
+    // The music service's host, paced from its first refusal on; the resolver and the CDNs,
+    // which it never refuses for, are not.
+    host_pace music_pace;
+    // The earliest turn a song's request to the music service waits for, as of the last look at
+    // the songs, and the end of the wait that the status field shows.
+    std::optional<clock::time_point> music_turn;
+    std::optional<clock::time_point> shown_wait;
     // Lyric requests the music service refused one after another; after a few, the run asks for
     // no more lyrics.
     int lyric_refusals = 0;
@@ -118,9 +141,16 @@ private:
     // something else in its way fails, and a new one is fetched.
     void song_looked_at(song_in_hand &song);
     void advance_song(song_in_hand &song);
+    bool on_music_service(const std::string &url) const;
+    // A song's request to the address goes now, counted, when its turn has come; when not, the
+    // loop wakes for its turn.
+    bool take_turn(const std::string &url, clock::time_point now);
     void advance_audio(song_in_hand &song);
     void audio_ended(song_in_hand &song);
     void try_audio_again(song_in_hand &song, std::chrono::milliseconds wait);
+    // The music service asked to wait instead of answering the song's media address.
+    void music_service_refused_audio(song_in_hand &song, const reply_head &head,
+                                     const std::string &asked);
     void advance_lyrics(song_in_hand &song);
     void lyrics_ended(song_in_hand &song);
     // The song's ID3v2.3 tag, once its album's cover is in hand; the cover is asked for by the

@@ -47,6 +47,16 @@ bool is_server_error(long status)
     return status >= 500 && status <= 599;
 }
 
+// The music service's code in an answer that is no song; none when it is not its JSON.
+std::optional<std::int64_t> service_code_of(const std::string &body)
+{
+    try {
+        return read_service_code(parse_json_reply(body));
+    } catch (const unusable_reply &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void run_in_hand::advance_audio(song_in_hand &song)
@@ -67,8 +77,9 @@ void run_in_hand::advance_audio(song_in_hand &song)
         [[fallthrough]];
     case step::ready: {
         const std::string url = audio_address(song.id);
-        if (now < song.retry_at || waits.holds(url, now))
+        if (now < song.retry_at || !take_turn(url, now))
             return;
+        song.audio_sent_at = now;
         // A new file for every try: nothing of a broken one is kept.
         song.into = std::make_unique<audio_sink>(disk, folder, song.tag, song.details.duration);
         song.audio_result.reset();
@@ -168,14 +179,28 @@ void run_in_hand::audio_ended(song_in_hand &song)
     }
 
     const reply_head &head = result.head;
+    // The media address's own answer, or the CDN's it redirected to.
+    const std::string &from = head.address.empty() ? url : head.address;
+    std::optional<std::string> asked;
+    if (!song.into->file) {
+        asked = status_asking_to_wait(head.status);
+        if (!asked && on_music_service(from))
+            asked = code_asking_to_wait(service_code_of(song.into->other));
+    }
+    if (asked && on_music_service(from)) {
+        host_refused(url, song.audio_sent_at, clock::now());
+        music_service_refused_audio(song, head, *asked);
+        return;
+    }
+    host_answered(url);
     if (!song.into->file) {
         // A host asking to wait holds every new request to it, this song's next try too.
-        if (const std::optional<std::string> asked = status_asking_to_wait(head.status)) {
+        if (asked) {
             const std::chrono::milliseconds wait =
                 endpoints.wait_asked(head.retry_after, endpoints.transient_waits.empty()
                                                            ? std::chrono::milliseconds(0)
                                                            : endpoints.transient_waits.back());
-            waits.hold(url, std::chrono::steady_clock::now() + wait);
+            waits.hold(from, clock::now() + wait);
         }
         if (is_server_error(head.status) && tries_left) {
             stderr_line("GET " + url + " answered status " + std::to_string(head.status) +
@@ -205,4 +230,27 @@ void run_in_hand::audio_ended(song_in_hand &song)
     }
     song.into->file->finish(song.file_name);
     song.audio = song_in_hand::audio_step::naming;
+}
+
+void run_in_hand::music_service_refused_audio(song_in_hand &song, const reply_head &head,
+                                              const std::string &asked)
+{
+    const std::string url = audio_address(song.id);
+    if (song.refusals >= endpoints.refusal_waits.size()) {
+        fail_song(song.file_name, "音乐服务暂时拒绝了请求",
+                  "the music service still asks to wait (" + asked + ") after " +
+                      std::to_string(song.refusals + 1) + " tries of GET " + url,
+                  song.at);
+        song.audio = song_in_hand::audio_step::over;
+        return;
+    }
+    // As a lookup is: asked again after a wait that holds every request to the service.
+    const std::chrono::milliseconds wait =
+        endpoints.wait_asked(head.retry_after, endpoints.refusal_waits[song.refusals]);
+    waits.hold(url, clock::now() + wait);
+    stderr_line("the music service asks to wait (" + asked + ") for the audio of " +
+                song.file_name + "; asking again in " + std::to_string(wait.count()) + " ms");
+    ++song.refusals;
+    song.into.reset();
+    song.audio = song_in_hand::audio_step::ready;
 }

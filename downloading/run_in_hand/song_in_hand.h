@@ -9,6 +9,7 @@
 #include "downloading/service/song_answer.h"
 #include "downloading/tags/song_tags.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,8 @@ public:
     {
         if (file)
             file->append(data, size);
+        else if (other.size() < most_kept)
+            other.append(data, std::min(size, most_kept - other.size()));
     }
     // More than this of one song waiting for the disk pauses its transfer, so that memory stays
     // flat on a slow disk.
@@ -49,6 +52,9 @@ public:
     // The track's, when the service says it: what the audio is held up against.
     std::optional<std::chrono::milliseconds> track_length;
     std::unique_ptr<song_writer> file; // once the answer is known to be a song
+    // The start of an answer that is no song, where the music service says why it refused.
+    static constexpr std::size_t most_kept = 4096;
+    std::string other;
 };
 
 // A reply kept whole in memory, with the transfer that brings it.
@@ -132,7 +138,9 @@ struct song_in_hand {
     audio_step audio = audio_step::looking;
     std::string tag;
     std::size_t tries = 0;
+    std::size_t refusals = 0; // of its media address by the music service
     std::chrono::steady_clock::time_point retry_at{};
+    std::chrono::steady_clock::time_point audio_sent_at{};
     std::unique_ptr<audio_sink> into;
     std::optional<transfer_set::transfer_id> audio_transfer;
     std::optional<transfer_result> audio_result;
@@ -140,6 +148,7 @@ struct song_in_hand {
 
     lyric_step lyric = lyric_step::over;
     reply_in_hand lyrics;
+    std::chrono::steady_clock::time_point lyric_sent_at{};
     std::string lyric_bytes;
     std::unique_ptr<song_writer> lyric_file;
 };

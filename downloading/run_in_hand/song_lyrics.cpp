@@ -36,8 +36,10 @@ void run_in_hand::advance_lyrics(song_in_hand &song)
             return;
         }
         const std::string url = endpoints.music.origin() + lyric_query(song.id);
-        if (waits.holds(url, std::chrono::steady_clock::now()))
+        const auto now = clock::now();
+        if (!take_turn(url, now))
             return;
+        song.lyric_sent_at = now;
         song.lyrics.clear();
         song.lyrics.transfer = client.transfers().start(
             {url, redirects::https_only, codings::any, client.reply_limit(), {}}, song.lyrics.sink,
@@ -98,7 +100,9 @@ void run_in_hand::lyrics_ended(song_in_hand &song)
             document = parse_json_reply(song.lyrics.body);
             refused = code_asking_to_wait(read_service_code(document));
         }
+        const std::string url = endpoints.music.origin() + lyric_query(song.id);
         if (refused) {
+            host_refused(url, song.lyric_sent_at, clock::now());
             if (++lyric_refusals >= lyric_refusals_that_end_lyrics) {
                 lyrics_given_up = true;
                 stderr_line("the music service refused the lyrics of " + song.file_name + " (" +
@@ -120,6 +124,7 @@ void run_in_hand::lyrics_ended(song_in_hand &song)
             song.lyric = step::ready;
             return;
         }
+        host_answered(url);
         lyric_refusals = 0;
         const std::optional<song_lyrics> lyrics = read_lyrics(document);
         if (!lyrics)

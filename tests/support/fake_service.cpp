@@ -75,4 +75,7 @@ void quick_waits(services &s)
     s.transient_waits = {milliseconds(10), milliseconds(30)};
     s.refusal_waits = {milliseconds(10), milliseconds(20), milliseconds(40), milliseconds(80)};
     s.cover_stall_timeout = std::chrono::seconds(1);
+    // A refused service is paced no slower than 50 requests a second, and held for 200 ms.
+    s.pace.slowest = milliseconds(20);
+    s.pace.hold = milliseconds(200);
 }
