@@ -102,6 +102,17 @@ QStringList lyric_ids_since(const fake_service &music, std::size_t before)
 const std::string four_tracks = R"([{"name":"晴天","id":1},{"name":"七里香","id":2},)"
                                 R"({"name":"稻香","id":3},{"name":"夜曲","id":4}])";
 
+// The playlist 77 of 小明: 晴天 and 稻香, each with the same lyrics, and their audio.
+void serve_two_songs_with_lyrics(fake_service &music, fake_service &resolver)
+{
+    music.server().Get(
+        "/api/playlist/detail",
+        answer(playlist_reply("小明", R"([{"name":"晴天","id":1},{"name":"稻香","id":2}])")));
+    music.server().Get("/api/song/lyric",
+                       answer(R"({"code":200,"lrc":{"lyric":"[00:01.00]故事的小黄花\n"}})"));
+    serve_audio(resolver);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(runs)
@@ -244,12 +255,7 @@ private slots:
         QFETCH(QString, named);
         test_world world;
         auto &[here, music, resolver, app] = world;
-        music.server().Get(
-            "/api/playlist/detail",
-            answer(playlist_reply("小明", R"([{"name":"晴天","id":1},{"name":"稻香","id":2}])")));
-        music.server().Get("/api/song/lyric",
-                           answer(R"({"code":200,"lrc":{"lyric":"[00:01.00]故事的小黄花\n"}})"));
-        serve_audio(resolver);
+        serve_two_songs_with_lyrics(music, resolver);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         // Written on the disk worker, before the sync that comes before the song's naming.
         std::atomic<bool> written{false};
@@ -287,12 +293,7 @@ private slots:
     {
         test_world world;
         auto &[here, music, resolver, app] = world;
-        music.server().Get(
-            "/api/playlist/detail",
-            answer(playlist_reply("小明", R"([{"name":"晴天","id":1},{"name":"稻香","id":2}])")));
-        music.server().Get("/api/song/lyric",
-                           answer(R"({"code":200,"lrc":{"lyric":"[00:01.00]故事的小黄花\n"}})"));
-        serve_audio(resolver);
+        serve_two_songs_with_lyrics(music, resolver);
         app.start_with(app.playlist_entry(), u"77"_qs);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);

@@ -48,19 +48,20 @@ void run_in_hand::wait_for_disk(const std::function<void()> &pump)
 
 void run_in_hand::on_a_disk_worker(const std::function<void()> &work)
 {
-    const auto ended = post_for_outcome(disk, work);
-    while (!ended->done) {
-        window.keep_alive();
-        client.transfers().drive(std::chrono::milliseconds(40));
-    }
-    ended->get();
+    wait_on_a_disk_worker(work, window.keep_alive);
 }
 
 void run_in_hand::at_end_on_a_disk_worker(const std::function<void()> &work)
 {
+    wait_on_a_disk_worker(work, window.handle_events);
+}
+
+void run_in_hand::wait_on_a_disk_worker(const std::function<void()> &work,
+                                        const std::function<void()> &pump)
+{
     const auto ended = post_for_outcome(disk, work);
     while (!ended->done) {
-        window.handle_events();
+        pump();
         client.transfers().drive(std::chrono::milliseconds(40));
     }
     ended->get();

@@ -166,6 +166,9 @@ private:
     void fail_song(const std::string &name, const std::string &reason,
                    const std::string &full_reason, std::size_t place);
     std::string audio_address(const std::string &id) const;
+    // Runs the work on a disk worker, pumping with the given pump until it is done.
+    void wait_on_a_disk_worker(const std::function<void()> &work,
+                               const std::function<void()> &pump);
     // Waits, pumping with the given pump, until every piece handed to the workers is done.
     void wait_for_disk(const std::function<void()> &pump);
 };
