@@ -55,12 +55,17 @@ void song_writer::post(std::function<void(state &)> work, std::int64_t handed_ov
 
 void song_writer::append(const char *data, std::size_t size)
 {
-    const auto bytes = static_cast<std::int64_t>(size);
-    shared->waiting += bytes;
-    auto take = [piece = std::string(data, size)](state &s) {
+    append(std::string(data, size));
+}
+
+void song_writer::append(std::string bytes)
+{
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    shared->waiting += size;
+    auto take = [piece = std::move(bytes)](state &s) {
         s.download.take(piece.data(), piece.size());
     };
-    post(std::move(take), bytes);
+    post(std::move(take), size);
 }
 
 void song_writer::finish(std::string file_name)

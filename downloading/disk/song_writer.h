@@ -33,6 +33,8 @@ public:
 
     // Audio bytes, copied.
     void append(const char *data, std::size_t size);
+    // Audio bytes, taken as they are: what came while the song waited for its tag.
+    void append(std::string bytes);
     // Bytes handed over and not yet written.
     std::int64_t waiting() const { return shared->waiting.load(); }
     // Gives the file its name (UTF-8) once everything before is written and synced. Once it has

@@ -277,6 +277,10 @@ std::chrono::milliseconds run_in_hand::next_look() const
         if (song->audio == song_in_hand::audio_step::ready && song->retry_at > now)
             until = std::min(until, song->retry_at);
     }
+    // Lyrics asked again after a wait of their own.
+    for (const auto &lyrics : lyric_queue)
+        if (lyrics->now == lyrics_in_hand::step::queued && lyrics->retry_at > now)
+            until = std::min(until, lyrics->retry_at);
     if (const auto wait_end = waits.next_end(now))
         until = std::min(until, *wait_end);
     // The next token of the music service's pace, for a song that waits for one.

@@ -131,6 +131,12 @@ private:
     // requests in the run.
     std::size_t lyric_refusals = 0;
     std::optional<clock::time_point> lyrics_refused_since;
+    // The last refusal of a lyric request: those sent before it came were refused together, and
+    // lengthen the wait no more than one.
+    std::optional<clock::time_point> last_lyric_refusal;
+    // Lyric answers of HTTP 503 without a wait one after another: one alone, between answers, is
+    // that song's trouble; two in a row are the service's.
+    std::size_t lyrics_unavailable_in_a_row = 0;
     bool lyrics_given_up = false;
     // The folder's songs by their ids, and the names the run gives out in its order, compared as
     // the folder compares them.
@@ -171,6 +177,9 @@ private:
     // The music service refused the lyric request: asked again after the wait, up to a few
     // times, unless the service refuses the client itself or has answered none for long.
     void lyrics_refused(lyrics_in_hand &lyrics, const std::string &why, std::int64_t retry_after);
+    // The song's lyrics alone could not be had this time: asked again after a wait of their own,
+    // which holds up no other request, up to a few times.
+    void lyrics_unavailable(lyrics_in_hand &lyrics);
     void give_up_lyrics(const std::string &why);
     // The song's tags with its album's cover, once the cover is in hand; the cover is asked for
     // by the first song of its album and waited for by the others.

@@ -55,8 +55,9 @@ public:
     void give_tag(std::string tag)
     {
         file = std::make_unique<song_writer>(disk, folder, std::move(tag), track_length);
+        // Handed over as they are: a copy would hold them twice.
         if (!early.empty())
-            file->append(early.data(), early.size());
+            file->append(std::move(early));
         early = std::string();
     }
 
@@ -133,6 +134,8 @@ struct lyrics_in_hand {
 
     step now = step::queued;
     std::size_t tries = 0;
+    // When it may be asked again after an answer that was its own trouble, not the service's.
+    std::chrono::steady_clock::time_point retry_at{};
     std::chrono::steady_clock::time_point sent_at{};
     std::size_t cookies_at_send = 0;
     reply_in_hand reply;

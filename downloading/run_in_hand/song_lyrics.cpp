@@ -23,6 +23,8 @@ constexpr std::size_t lyric_tries = 3;
 constexpr std::int64_t robot = -460;
 constexpr std::int64_t without_cookie = -462;
 
+constexpr long unavailable = 503;
+
 } // namespace
 
 void run_in_hand::ask_for_lyrics(song_in_hand &song)
@@ -81,7 +83,7 @@ void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
         }
         const std::string url = endpoints.music.origin() + lyric_query(lyrics.id);
         const auto now = clock::now();
-        if (!take_turn(url, now))
+        if (now < lyrics.retry_at || !take_turn(url, now))
             return;
         ++lyrics.tries;
         lyrics.sent_at = now;
@@ -136,6 +138,15 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
         if (result.failure)
             std::rethrow_exception(result.failure);
         const long status = result.head.status;
+        if (status == unavailable && result.head.retry_after < 0 &&
+            lyrics_unavailable_in_a_row++ == 0) {
+            // Between answers to other songs, a 503 that asks for no wait is this song's alone:
+            // holding or slowing every request for it would hold up the whole run.
+            lyrics_unavailable(lyrics);
+            return;
+        }
+        if (status != unavailable)
+            lyrics_unavailable_in_a_row = 0;
         if (const std::optional<std::string> refused = status_asking_to_wait(status)) {
             lyrics_refused(lyrics, *refused, result.head.retry_after);
             return;
@@ -210,15 +221,38 @@ void run_in_hand::lyrics_refused(lyrics_in_hand &lyrics, const std::string &why,
                     " times; the next run asks for them again");
         return;
     }
-    // Every request to the service waits, and these lyrics are asked again after the wait.
-    const std::size_t place = std::min(lyric_refusals, endpoints.refusal_waits.size() - 1);
-    ++lyric_refusals;
+    // Every request to the service waits, and these lyrics are asked again after the wait, which
+    // grows with each refusal of a request sent after the one before had come.
+    const bool refused_together = last_lyric_refusal && lyrics.sent_at < *last_lyric_refusal;
+    last_lyric_refusal = now;
+    if (!refused_together || lyric_refusals == 0)
+        ++lyric_refusals;
+    const std::size_t place = std::min(lyric_refusals - 1, endpoints.refusal_waits.size() - 1);
     const std::chrono::milliseconds wait = endpoints.wait_asked(
         retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
                                                      : endpoints.refusal_waits[place]);
     waits.hold(url, now + wait);
     stderr_line("the music service refused the lyrics of song " + lyrics.id + " (" + why +
                 "); asking again in " + std::to_string(wait.count()) + " ms");
+    lyrics.now = lyrics_in_hand::step::queued;
+}
+
+void run_in_hand::lyrics_unavailable(lyrics_in_hand &lyrics)
+{
+    if (lyrics.tries >= lyric_tries) {
+        stderr_line("the lyrics of song " + lyrics.id + " were unavailable (status 503) " +
+                    std::to_string(lyrics.tries) + " times; the next run asks for them again");
+        return;
+    }
+    const std::chrono::milliseconds wait =
+        endpoints.transient_waits.empty()
+            ? std::chrono::milliseconds(0)
+            : endpoints.transient_waits[std::min(lyrics.tries - 1,
+                                                 endpoints.transient_waits.size() - 1)];
+    lyrics.retry_at = clock::now() + wait;
+    stderr_line("the lyrics of song " + lyrics.id +
+                " were unavailable (status 503); asking again in " + std::to_string(wait.count()) +
+                " ms");
     lyrics.now = lyrics_in_hand::step::queued;
 }
 
