@@ -66,6 +66,10 @@ std::string lyric_reply(const std::string &song_id)
     });
 }
 
+// What the service answers for a song without words.
+constexpr const char *instrumental_reply =
+    R"({"sgc":false,"sfy":false,"qfy":false,"nolyric":true,"code":200})";
+
 // Served in pieces from the one copy, so the service adds no copy of its own to a run.
 void send_from(const std::string &body, const char *type, httplib::Response &response)
 {
@@ -88,8 +92,12 @@ bench_services::bench_services(const generated_audio &audio, const std::vector<s
 {
     for (const song_set &set : sets) {
         playlists.emplace(set.playlist.toStdString(), set.reply(images.endpoint().origin()));
-        for (int index = 0; index < set.songs; ++index)
-            audio_sizes.emplace(std::to_string(set.id(index)), set.song_bytes);
+        for (int index = 0; index < set.songs; ++index) {
+            const std::string id = std::to_string(set.id(index));
+            audio_sizes.emplace(id, set.song_bytes);
+            if (set.instrumental(index))
+                instrumentals.insert(id);
+        }
         for (int album = 0; album < set.albums(); ++album)
             covers.emplace(set.cover_path(album),
                            cover_jpeg(set.first_id + static_cast<std::uint64_t>(album)));
@@ -158,7 +166,7 @@ void bench_services::serve_playlists()
     music.server().Get("/api/song/detail/", delayed(answer(R"({"songs":[{"name":"big song"}]})")));
 }
 
-// Every song the resolver serves has lyrics, made as they are asked for.
+// Every song the resolver serves has lyrics, made as they are asked for, but the instrumentals.
 void bench_services::serve_lyrics()
 {
     const auto lyrics = [this](const httplib::Request &request, httplib::Response &response) {
@@ -167,7 +175,8 @@ void bench_services::serve_lyrics()
             response.status = 404;
             return;
         }
-        response.set_content(lyric_reply(id), "application/json;charset=UTF-8");
+        response.set_content(instrumentals.contains(id) ? instrumental_reply : lyric_reply(id),
+                             "application/json;charset=UTF-8");
     };
     music.server().Get("/api/song/lyric", delayed(lyrics));
 }

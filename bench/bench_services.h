@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ private:
     std::map<std::string, std::string> playlists;
     std::map<std::string, std::string> covers; // by path
     std::map<std::string, qint64> audio_sizes;
+    std::set<std::string> instrumentals; // whose lyric reply says "nolyric"
     std::atomic<qint64> rate{0};
     std::atomic<std::chrono::milliseconds> reply_delay{std::chrono::milliseconds(0)};
     fake_service music;

@@ -19,7 +19,8 @@ struct bench_world {
 
     QString folder(const QString &name) const;
 
-    // Throws unless every song of the set lies whole in the folder, its lyrics beside it.
+    // Throws unless every song of the set lies whole in the folder, its lyrics beside it where
+    // the service has lyrics for it.
     void check_songs(const song_set &set, const QString &where) const;
     // curl fetching what a run of the set fetches, every song, its album's cover once and its
     // lyrics, each into a file of its own in the folder; then each file and the folder synced to
@@ -28,7 +29,7 @@ struct bench_world {
                     curl_way way = curl_way::one_at_a_time) const;
 
     settings config;
-    song_set playlist_songs; // figure 1's
+    song_set playlist_songs; // figure 1's, a tenth of them instrumentals
     song_set small_songs;    // figure 7's
     song_set big_songs;      // figure 2's, as many as are in transfer at once
     song_set far_songs;      // figure 9's

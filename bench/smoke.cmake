@@ -1,7 +1,7 @@
 # A quick run of the benchmark with tiny sizes: it must finish and print its eleven figure lines
 # (1, 1b, 2 to 8, 8b and 9). No time is judged here.
 execute_process(
-    COMMAND "${BENCH}" --songs 3 --song-kib 64 --runs 1 --mid-kib 512 --big-kib 1024
+    COMMAND "${BENCH}" --songs 10 --song-kib 64 --runs 1 --mid-kib 512 --big-kib 1024
             --tracks 2000 --startup-runs 2 --small-songs 20 --small-kib 16 --live-kib 1024
             --far-songs 3 --far-kib 64
     RESULT_VARIABLE status
