@@ -29,8 +29,18 @@ bench_world::bench_world(const settings &config_, QString work_folder)
     , small_songs{QStringLiteral("102"), 10'000'001, config.small_songs, config.small_bytes}
     , big_songs{QStringLiteral("103"), 20'000'001, songs_at_once, config.big_bytes}
     , far_songs{QStringLiteral("104"), 30'000'001, config.far_songs, config.far_bytes}
-    , service(audio, {playlist_songs, small_songs, big_songs, far_songs}, single_songs(config),
-              config.tracks)
+    , strict_songs{QStringLiteral("105"), 40'000'001, config.strict_songs, config.strict_bytes}
+    , failing_lyric_songs{.playlist = QStringLiteral("106"),
+                          .first_id = 50'000'001,
+                          .songs = config.failing_songs,
+                          .song_bytes = config.failing_bytes,
+                          .failing_lyrics_every = config.failing_every}
+    , answered_lyric_songs{QStringLiteral("107"), 60'000'001, config.failing_songs,
+                           config.failing_bytes}
+    , service(audio,
+              {playlist_songs, small_songs, big_songs, far_songs, strict_songs, failing_lyric_songs,
+               answered_lyric_songs},
+              single_songs(config), config.tracks)
     , app(service.endpoints())
     , work(std::move(work_folder))
     , curl(find_tool("curl"))
@@ -62,6 +72,21 @@ void bench_world::check_songs(const song_set &set, const QString &where) const
         if (set.has_lyrics(index) && !has_lyric_file(set, index, where))
             throw std::runtime_error(path.toStdString() + " has no lyrics beside it");
     }
+}
+
+songs_found bench_world::find_songs(const song_set &set, const QString &where) const
+{
+    songs_found found;
+    for (int index = 0; index < set.songs; ++index) {
+        if (audio.holds(QDir(where).filePath(set.file_name(index)), set.id(index), set.song_bytes))
+            ++found.whole;
+        if (set.has_lyrics(index)) {
+            ++found.lyrics_due;
+            if (has_lyric_file(set, index, where))
+                ++found.lyrics;
+        }
+    }
+    return found;
 }
 
 double bench_world::curl_run(const song_set &set, const QString &into, curl_way way) const

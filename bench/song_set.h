@@ -9,7 +9,7 @@
 // the ids the resolver serves them under, the music service's answer and where a run saves them.
 // Its tracks carry what a song's tag is made of, in albums of album_songs songs, each album with
 // a cover of its own on the image host. Every song has lyrics at the service unless it is one of
-// the set's instrumentals.
+// the set's instrumentals or of the songs whose lyric request always fails.
 struct song_set {
     static constexpr int album_songs = 10;
 
@@ -17,8 +17,10 @@ struct song_set {
     std::uint64_t first_id = 1; // the others follow it
     int songs = 0;
     qint64 song_bytes = 0;
-    // One song in each so many of them, the last, 0 for none.
+    // One song in each so many of them, 0 for none: the last of each run of instrumental_every
+    // songs, the middle one of each run of failing_lyrics_every.
     int instrumental_every = 0;
+    int failing_lyrics_every = 0;
 
     std::uint64_t id(int index) const { return first_id + static_cast<std::uint64_t>(index); }
     int album(int index) const { return index / album_songs; }
@@ -30,7 +32,12 @@ struct song_set {
     {
         return instrumental_every > 0 && index % instrumental_every == instrumental_every - 1;
     }
-    bool has_lyrics(int index) const { return !instrumental(index); }
+    // Its lyric request answers 503 every time.
+    bool lyrics_fail(int index) const
+    {
+        return failing_lyrics_every > 0 && index % failing_lyrics_every == failing_lyrics_every / 2;
+    }
+    bool has_lyrics(int index) const { return !instrumental(index) && !lyrics_fail(index); }
     // "song 0001.mp3", as wide as the count needs; its lyrics "song 0001.lrc".
     QString file_name(int index) const;
     QString lyric_file_name(int index) const;
