@@ -19,8 +19,8 @@ std::vector<qint64> single_songs(const settings &config)
 
 } // namespace
 
-bench_world::bench_world(const settings &config_, QString work_folder)
-    : config(config_)
+bench_world::bench_world(settings config_, QString work_folder)
+    : config(std::move(config_))
     , playlist_songs{.playlist = QStringLiteral("101"),
                      .first_id = 1,
                      .songs = config.songs,

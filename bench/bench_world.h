@@ -22,7 +22,7 @@ struct songs_found {
 // What the figures share: their settings and songs, the fake services, the real window wired to
 // them, curl and sync for the yardsticks, and a work folder on the disk the benchmark started on.
 struct bench_world {
-    bench_world(const settings &config, QString work_folder);
+    bench_world(settings config, QString work_folder);
 
     QString folder(const QString &name) const;
 
