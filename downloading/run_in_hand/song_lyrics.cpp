@@ -31,7 +31,11 @@ void run_in_hand::ask_for_lyrics(song_in_hand &song)
         return;
     song.lyrics =
         std::make_shared<lyrics_in_hand>(client.transfers(), song.at, song.id, song.details);
-    lyric_queue.push_back(song.lyrics);
+    // In the run's order, whatever order the songs were looked at in.
+    const auto later = std::find_if(
+        lyric_queue.begin(), lyric_queue.end(),
+        [at = song.at](const std::shared_ptr<lyrics_in_hand> &queued) { return queued->at > at; });
+    lyric_queue.insert(later, song.lyrics);
     // Asked for at once when the service gives a turn, so that they may be in hand before the
     // song's tag is written.
     advance_lyrics(*song.lyrics);
