@@ -16,6 +16,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -66,6 +67,10 @@ std::string lyric_reply(const std::string &song_id)
     });
 }
 
+// What the service answers for a song without words.
+constexpr const char *instrumental_reply =
+    R"({"sgc":false,"sfy":false,"qfy":false,"nolyric":true,"code":200})";
+
 // Served in pieces from the one copy, so the service adds no copy of its own to a run.
 void send_from(const std::string &body, const char *type, httplib::Response &response)
 {
@@ -88,8 +93,14 @@ bench_services::bench_services(const generated_audio &audio, const std::vector<s
 {
     for (const song_set &set : sets) {
         playlists.emplace(set.playlist.toStdString(), set.reply(images.endpoint().origin()));
-        for (int index = 0; index < set.songs; ++index)
-            audio_sizes.emplace(std::to_string(set.id(index)), set.song_bytes);
+        for (int index = 0; index < set.songs; ++index) {
+            const std::string id = std::to_string(set.id(index));
+            audio_sizes.emplace(id, set.song_bytes);
+            if (set.instrumental(index))
+                instrumentals.insert(id);
+            if (set.lyrics_fail(index))
+                failing_lyrics.insert(id);
+        }
         for (int album = 0; album < set.albums(); ++album)
             covers.emplace(set.cover_path(album),
                            cover_jpeg(set.first_id + static_cast<std::uint64_t>(album)));
@@ -130,6 +141,20 @@ std::size_t bench_services::lyric_requests() const
         }));
 }
 
+std::size_t bench_services::failing_lyric_requests() const
+{
+    const std::vector<fake_service::seen> seen = music.requests();
+    return static_cast<std::size_t>(
+        std::count_if(seen.begin(), seen.end(), [this](const fake_service::seen &request) {
+            if (request.path != "/api/song/lyric")
+                return false;
+            // The target is "/api/song/lyric?id=<id>&...", as lyric_query makes it.
+            const std::size_t id = request.target.find("id=") + 3;
+            return failing_lyrics.contains(
+                request.target.substr(id, request.target.find('&', id) - id));
+        }));
+}
+
 httplib::Server::Handler bench_services::delayed(httplib::Server::Handler handler)
 {
     return [this, handler = std::move(handler)](const httplib::Request &request,
@@ -137,6 +162,46 @@ httplib::Server::Handler bench_services::delayed(httplib::Server::Handler handle
         std::this_thread::sleep_for(reply_delay.load());
         handler(request, response);
     };
+}
+
+httplib::Server::Handler bench_services::limited(httplib::Server::Handler handler)
+{
+    return [this, handler = std::move(handler)](const httplib::Request &request,
+                                                httplib::Response &response) {
+        std::shared_ptr<request_limit> judge;
+        {
+            const std::lock_guard guard(limit_lock);
+            judge = limit;
+        }
+        if (!judge) {
+            handler(request, response);
+            return;
+        }
+        judge->behind(
+            [this, &handler](const httplib::Request &let_through, httplib::Response &answer) {
+                ++limit_answered;
+                handler(let_through, answer);
+            })(request, response);
+    };
+}
+
+void bench_services::limit_music(std::size_t per_second, std::size_t lockout_after)
+{
+    const std::lock_guard guard(limit_lock);
+    limit = std::make_shared<request_limit>(per_second, lockout_after);
+    limit_answered = 0;
+}
+
+limit_seen bench_services::lift_music_limit()
+{
+    std::shared_ptr<request_limit> lifted;
+    {
+        const std::lock_guard guard(limit_lock);
+        lifted = std::exchange(limit, nullptr);
+    }
+    if (!lifted)
+        return {};
+    return {limit_answered.load(), lifted->refusals(), lifted->locked_out()};
 }
 
 long bench_services::resolver_handshakes()
@@ -154,11 +219,13 @@ void bench_services::serve_playlists()
         }
         send_from(found->second, "application/json;charset=UTF-8", response);
     };
-    music.server().Get("/api/playlist/detail", delayed(playlist));
-    music.server().Get("/api/song/detail/", delayed(answer(R"({"songs":[{"name":"big song"}]})")));
+    music.server().Get("/api/playlist/detail", limited(delayed(playlist)));
+    music.server().Get("/api/song/detail/",
+                       limited(delayed(answer(R"({"songs":[{"name":"big song"}]})"))));
 }
 
-// Every song the resolver serves has lyrics, made as they are asked for.
+// Every song the resolver serves has lyrics, made as they are asked for, but the instrumentals
+// and the songs whose lyrics always fail.
 void bench_services::serve_lyrics()
 {
     const auto lyrics = [this](const httplib::Request &request, httplib::Response &response) {
@@ -167,9 +234,14 @@ void bench_services::serve_lyrics()
             response.status = 404;
             return;
         }
-        response.set_content(lyric_reply(id), "application/json;charset=UTF-8");
+        if (failing_lyrics.contains(id)) {
+            response.status = 503;
+            return;
+        }
+        response.set_content(instrumentals.contains(id) ? instrumental_reply : lyric_reply(id),
+                             "application/json;charset=UTF-8");
     };
-    music.server().Get("/api/song/lyric", delayed(lyrics));
+    music.server().Get("/api/song/lyric", limited(delayed(lyrics)));
 }
 
 void bench_services::serve_covers()

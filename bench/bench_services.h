@@ -4,6 +4,7 @@
 #include "settings.h"
 #include "song_set.h"
 #include "support/fake_service.h"
+#include "support/request_limit.h"
 
 #include <QString>
 
@@ -11,6 +12,9 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,13 @@ std::uint64_t single_song_id(qint64 bytes);
 // The most an album's cover, in the song's tag, and the song's lyrics beside it add to what a
 // run writes for one song.
 constexpr qint64 most_added_per_song = 128 * kib;
+
+// What a limit on the music service saw of the requests it judged.
+struct limit_seen {
+    std::size_t answered = 0;
+    std::size_t refused = 0; // with 406
+    bool locked_out = false;
+};
 
 // The three fake services, the music service, the resolver and the image host of the albums'
 // covers, with everything the figures ask of them, made before the first request.
@@ -33,7 +44,18 @@ public:
     // which is not what that figure measures. The image host is trusted through the same CA.
     services endpoints() const
     {
-        services s = test_services(music, resolver);
+        services s = endpoints_with_own_waits();
+        quick_waits(s);
+        return s;
+    }
+    // The same with the program's own waits and pace, those a user's run keeps to when the
+    // service refuses.
+    services endpoints_with_own_waits() const
+    {
+        services s;
+        s.music = music.endpoint();
+        s.resolver = resolver.endpoint();
+        s.ca_file = test_cert("ca.pem");
         s.max_lookup_size = qint64{1} << 30;
         return s;
     }
@@ -45,6 +67,9 @@ public:
     std::size_t resolver_requests() const { return resolver.requests().size(); }
     std::size_t cover_requests() const { return images.requests().size(); }
     std::size_t lyric_requests() const;
+    std::size_t music_requests() const { return music.requests().size(); }
+    // Lyric requests for the songs whose lyrics always fail.
+    std::size_t failing_lyric_requests() const;
     // TLS handshakes the resolver completed, as OpenSSL counts them.
     long resolver_handshakes();
 
@@ -54,10 +79,18 @@ public:
     // Every reply of the three services from now on leaves this long after its request came, as
     // from a service far away; a throttled song's line starts then. 0 answers at once.
     void delay_replies(std::chrono::milliseconds delay) { reply_delay = delay; }
+    // From now on the music service answers at most per_second requests in any second, code 406
+    // past that, and -460 to everything once it has refused more than lockout_after within a
+    // minute, as the real one rations a client.
+    void limit_music(std::size_t per_second, std::size_t lockout_after);
+    // Ends the limit, and says what it saw.
+    limit_seen lift_music_limit();
 
 private:
     // The handler, answering after the delay in force when its request came.
     httplib::Server::Handler delayed(httplib::Server::Handler handler);
+    // A music service's handler, answering only what the limit in force lets through.
+    httplib::Server::Handler limited(httplib::Server::Handler handler);
     void serve_playlists();
     void serve_lyrics();
     void serve_covers();
@@ -66,8 +99,14 @@ private:
     std::map<std::string, std::string> playlists;
     std::map<std::string, std::string> covers; // by path
     std::map<std::string, qint64> audio_sizes;
+    // Songs whose lyric reply says "nolyric", and those whose lyric request answers 503.
+    std::set<std::string> instrumentals;
+    std::set<std::string> failing_lyrics;
     std::atomic<qint64> rate{0};
     std::atomic<std::chrono::milliseconds> reply_delay{std::chrono::milliseconds(0)};
+    std::mutex limit_lock;
+    std::shared_ptr<request_limit> limit; // none when the service answers everything
+    std::atomic<std::size_t> limit_answered{0};
     fake_service music;
     fake_service resolver;
     fake_service images;

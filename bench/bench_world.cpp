@@ -19,14 +19,28 @@ std::vector<qint64> single_songs(const settings &config)
 
 } // namespace
 
-bench_world::bench_world(const settings &config_, QString work_folder)
-    : config(config_)
-    , playlist_songs{QStringLiteral("101"), 1, config.songs, config.song_bytes}
+bench_world::bench_world(settings config_, QString work_folder)
+    : config(std::move(config_))
+    , playlist_songs{.playlist = QStringLiteral("101"),
+                     .first_id = 1,
+                     .songs = config.songs,
+                     .song_bytes = config.song_bytes,
+                     .instrumental_every = 10}
     , small_songs{QStringLiteral("102"), 10'000'001, config.small_songs, config.small_bytes}
     , big_songs{QStringLiteral("103"), 20'000'001, songs_at_once, config.big_bytes}
     , far_songs{QStringLiteral("104"), 30'000'001, config.far_songs, config.far_bytes}
-    , service(audio, {playlist_songs, small_songs, big_songs, far_songs}, single_songs(config),
-              config.tracks)
+    , strict_songs{QStringLiteral("105"), 40'000'001, config.strict_songs, config.strict_bytes}
+    , failing_lyric_songs{.playlist = QStringLiteral("106"),
+                          .first_id = 50'000'001,
+                          .songs = config.failing_songs,
+                          .song_bytes = config.failing_bytes,
+                          .failing_lyrics_every = config.failing_every}
+    , answered_lyric_songs{QStringLiteral("107"), 60'000'001, config.failing_songs,
+                           config.failing_bytes}
+    , service(audio,
+              {playlist_songs, small_songs, big_songs, far_songs, strict_songs, failing_lyric_songs,
+               answered_lyric_songs},
+              single_songs(config), config.tracks)
     , app(service.endpoints())
     , work(std::move(work_folder))
     , curl(find_tool("curl"))
@@ -39,16 +53,40 @@ QString bench_world::folder(const QString &name) const
     return QDir(work).filePath(name);
 }
 
+namespace {
+
+bool has_lyric_file(const song_set &set, int index, const QString &where)
+{
+    const QFileInfo lyrics(QDir(where).filePath(set.lyric_file_name(index)));
+    return lyrics.isFile() && lyrics.size() > 0;
+}
+
+} // namespace
+
 void bench_world::check_songs(const song_set &set, const QString &where) const
 {
     for (int index = 0; index < set.songs; ++index) {
         const QString path = QDir(where).filePath(set.file_name(index));
         if (!audio.holds(path, set.id(index), set.song_bytes))
             throw std::runtime_error(path.toStdString() + " does not hold its song");
-        const QFileInfo lyrics(QDir(where).filePath(set.lyric_file_name(index)));
-        if (!lyrics.isFile() || lyrics.size() == 0)
+        if (set.has_lyrics(index) && !has_lyric_file(set, index, where))
             throw std::runtime_error(path.toStdString() + " has no lyrics beside it");
     }
+}
+
+songs_found bench_world::find_songs(const song_set &set, const QString &where) const
+{
+    songs_found found;
+    for (int index = 0; index < set.songs; ++index) {
+        if (audio.holds(QDir(where).filePath(set.file_name(index)), set.id(index), set.song_bytes))
+            ++found.whole;
+        if (set.has_lyrics(index)) {
+            ++found.lyrics_due;
+            if (has_lyric_file(set, index, where))
+                ++found.lyrics;
+        }
+    }
+    return found;
 }
 
 double bench_world::curl_run(const song_set &set, const QString &into, curl_way way) const

@@ -21,15 +21,22 @@ void figure_rerun(bench_world &world, const paired_runs &first)
     world.check_songs(world.playlist_songs, world.playlist_songs.folder_in(first.kept_run));
     remove_folder(first.kept_run);
 
+    const song_set &set = world.playlist_songs;
+    int instrumentals = 0;
+    for (int index = 0; index < set.songs; ++index)
+        instrumentals += set.instrumental(index) ? 1 : 0;
     const double share = median(times) / median(first.program) * 100;
     const bool met = resolver == 0 && covers == 0 && lyrics == 0 && share <= 2;
     print_figure(QStringLiteral("figure 4, re-run: %1 resolver, %2 cover and %3 lyric requests "
-                                "(goal 0), %4 % of figure 1's run (goal at most 2 %): %5; median "
-                                "of %6 runs, %7 ms")
+                                "(goal 0), %4 % of figure 1's run (goal at most 2 %): %5; the "
+                                "requests of all %6 runs, of %7 songs on disk, %8 of them "
+                                "instrumentals without lyrics at the service; median %9 ms")
                      .arg(resolver)
                      .arg(covers)
                      .arg(lyrics)
                      .arg(fixed(share, 2), verdict(met))
                      .arg(world.config.runs)
+                     .arg(set.songs)
+                     .arg(instrumentals)
                      .arg(fixed(median(times) * 1000, 1)));
 }

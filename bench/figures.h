@@ -23,3 +23,9 @@ void figure_per_song(bench_world &world);
 void figure_liveness(bench_world &world);
 // Figure 9: every reply late and the resolver's connections slow, against curl both ways.
 void figure_far_away(bench_world &world);
+// Figure 10: a music service that answers a few requests a second and locks out a client that
+// keeps asking past its refusals.
+void figure_strict_service(bench_world &world);
+// Figure 11: a playlist with a few songs whose lyric request always fails, against the same
+// without them.
+void figure_failing_lyrics(bench_world &world);

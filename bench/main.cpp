@@ -66,6 +66,23 @@ settings parse_settings(const QCoreApplication &application)
     const QCommandLineOption far_rate_kib =
         number("far-rate-kib", "KiB a second of each resolver connection in figure 9",
                defaults.far_rate / kib);
+    const QCommandLineOption strict_songs =
+        number("strict-songs", "songs of the playlist of figure 10", defaults.strict_songs);
+    const QCommandLineOption strict_kib =
+        number("strict-kib", "size of each of those songs in KiB", defaults.strict_bytes / kib);
+    const QCommandLineOption failing_songs =
+        number("failing-songs", "songs of the playlists of figure 11", defaults.failing_songs);
+    const QCommandLineOption failing_kib =
+        number("failing-kib", "size of each of those songs in KiB", defaults.failing_bytes / kib);
+    const QCommandLineOption failing_every =
+        number("failing-every", "one song in this many of figure 11 has lyrics that fail",
+               defaults.failing_every);
+    const QCommandLineOption only(
+        QStringLiteral("figures"),
+        QStringLiteral("the figures to measure, comma-separated, all unless given: 1 (with 1b "
+                       "and 3), 2, 4 (with 1), 5, 6, 7, 8 (with 8b), 9, 10, 11"),
+        QStringLiteral("list"));
+    parser.addOption(only);
     parser.process(application);
 
     const auto positive = [&](const QCommandLineOption &option) {
@@ -93,6 +110,19 @@ settings parse_settings(const QCoreApplication &application)
     config.far_bytes = positive(far_kib) * kib;
     config.far_delay = std::chrono::milliseconds(positive(far_delay_ms));
     config.far_rate = positive(far_rate_kib) * kib;
+    config.strict_songs = static_cast<int>(positive(strict_songs));
+    config.strict_bytes = positive(strict_kib) * kib;
+    config.failing_songs = static_cast<int>(positive(failing_songs));
+    config.failing_bytes = positive(failing_kib) * kib;
+    config.failing_every = static_cast<int>(positive(failing_every));
+    for (const QString &figure : parser.value(only).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int number = figure.trimmed().toInt(&ok);
+        if (!ok || !measured_figures.contains(number))
+            throw std::runtime_error("--figures takes the numbers of its help, not " +
+                                     figure.toStdString());
+        config.figures.insert(number);
+    }
     return config;
 }
 
@@ -103,8 +133,10 @@ void check_room(const QString &folder, const settings &config)
         std::max({2 * (config.song_bytes + most_added_per_song) * config.songs,
                   2 * (config.small_bytes + most_added_per_song) * config.small_songs,
                   (config.big_bytes + most_added_per_song) * songs_at_once,
-                  (config.far_bytes + most_added_per_song) * config.far_songs, config.mid_bytes,
-                  config.live_bytes}) +
+                  (config.far_bytes + most_added_per_song) * config.far_songs,
+                  (config.strict_bytes + most_added_per_song) * config.strict_songs,
+                  (config.failing_bytes + most_added_per_song) * config.failing_songs,
+                  config.mid_bytes, config.live_bytes}) +
         64 * mib;
     const qint64 available = QStorageInfo(folder).bytesAvailable();
     if (available < needed)
@@ -116,15 +148,30 @@ void measure(const settings &config, const QString &work)
 {
     bench_world world(config, work);
     // First, before any other run has freed memory that a later run could reuse unseen.
-    figure_memory(world);
-    const throughput_runs throughput = figure_throughput(world);
-    figure_connections(throughput);
-    figure_rerun(world, throughput.direct);
-    figure_large_playlists(world);
-    figure_startup(world);
-    figure_per_song(world);
-    figure_liveness(world);
-    figure_far_away(world);
+    if (config.wants(2))
+        figure_memory(world);
+    if (config.wants(1) || config.wants(4)) {
+        const throughput_runs throughput = figure_throughput(world);
+        figure_connections(throughput);
+        if (config.wants(4))
+            figure_rerun(world, throughput.direct);
+        else
+            remove_folder(throughput.direct.kept_run);
+    }
+    if (config.wants(5))
+        figure_large_playlists(world);
+    if (config.wants(6))
+        figure_startup(world);
+    if (config.wants(7))
+        figure_per_song(world);
+    if (config.wants(8))
+        figure_liveness(world);
+    if (config.wants(9))
+        figure_far_away(world);
+    if (config.wants(10))
+        figure_strict_service(world);
+    if (config.wants(11))
+        figure_failing_lyrics(world);
 }
 
 } // namespace

@@ -8,9 +8,14 @@
 double paired_runs::ratio_to(const std::vector<double> &yardstick) const
 {
     std::vector<double> ratios;
-    for (std::size_t pair = 0; pair < program.size(); ++pair)
-        ratios.push_back(program[pair] / yardstick[pair]);
+    for (std::size_t round = 0; round < program.size(); ++round)
+        ratios.push_back(program[round] / yardstick[round]);
     return median(ratios);
+}
+
+QString curl_at_once_yardstick()
+{
+    return QStringLiteral("curl %1 at once").arg(songs_at_once);
 }
 
 namespace {
@@ -45,22 +50,20 @@ void curl_run(bench_world &world, const song_set &set, const QString &root, curl
 
 } // namespace
 
-paired_runs compare_with_curl(bench_world &world, const song_set &set, const QString &name,
-                              bool also_at_once)
+paired_runs compare_with_curl(bench_world &world, const song_set &set, const QString &name)
 {
     paired_runs runs;
-    for (int pair = 0; pair < world.config.runs; ++pair) {
+    for (int round = 0; round < world.config.runs; ++round) {
         const QString program_root =
-            world.folder(QStringLiteral("%1 program %2").arg(name).arg(pair));
-        const QString curl_root = world.folder(QStringLiteral("%1 curl %2").arg(name).arg(pair));
+            world.folder(QStringLiteral("%1 program %2").arg(name).arg(round));
+        const QString curl_root = world.folder(QStringLiteral("%1 curl %2").arg(name).arg(round));
         const auto one_at_a_time = [&] {
             curl_run(world, set, curl_root, curl_way::one_at_a_time, runs.curl);
         };
         const auto at_once = [&] {
-            if (also_at_once)
-                curl_run(world, set, curl_root, curl_way::at_once, runs.curl_at_once);
+            curl_run(world, set, curl_root, curl_way::at_once, runs.curl_at_once);
         };
-        if (pair % 2 == 0) {
+        if (round % 2 == 0) {
             program_run(world, set, program_root, runs);
             at_once();
             one_at_a_time();
@@ -69,18 +72,15 @@ paired_runs compare_with_curl(bench_world &world, const song_set &set, const QSt
             at_once();
             program_run(world, set, program_root, runs);
         }
-        QString line = QStringLiteral("%1: program %2 s (%3 covers, %4 lyrics, %5 resolver "
-                                      "connections), curl + sync %6 s")
-                           .arg(name, fixed(runs.program.back(), 3))
-                           .arg(runs.covers.back())
-                           .arg(runs.lyrics.back())
-                           .arg(runs.handshakes.back())
-                           .arg(fixed(runs.curl.back(), 3));
-        if (also_at_once)
-            line += QStringLiteral(", %1 at once %2 s")
-                        .arg(songs_at_once)
-                        .arg(fixed(runs.curl_at_once.back(), 3));
-        note(line);
+        note(QStringLiteral("%1: program %2 s (%3 covers, %4 lyrics, %5 resolver connections), "
+                            "curl + sync %6 s, %7 at once %8 s")
+                 .arg(name, fixed(runs.program.back(), 3))
+                 .arg(runs.covers.back())
+                 .arg(runs.lyrics.back())
+                 .arg(runs.handshakes.back())
+                 .arg(fixed(runs.curl.back(), 3))
+                 .arg(songs_at_once)
+                 .arg(fixed(runs.curl_at_once.back(), 3)));
     }
     return runs;
 }

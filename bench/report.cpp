@@ -28,6 +28,12 @@ QString verdict(bool met)
     return met ? QStringLiteral("met") : QStringLiteral("MISSED");
 }
 
+QString against(double ratio, const QString &yardstick, double goal)
+{
+    return QStringLiteral("%1 x %2 (goal at most %3): %4")
+        .arg(fixed(ratio, 3), yardstick, fixed(goal, 2), verdict(ratio <= goal));
+}
+
 void print_figure(const QString &line)
 {
     std::cout << line.toStdString() << std::endl;

@@ -11,5 +11,7 @@ double median(std::vector<double> values);
 double seconds(const QElapsedTimer &clock);
 QString fixed(double value, int decimals);
 QString verdict(bool met);
+// "<ratio> x <yardstick> (goal at most <goal>): met", or MISSED.
+QString against(double ratio, const QString &yardstick, double goal);
 void print_figure(const QString &line);
 void note(const QString &line);

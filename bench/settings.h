@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <set>
 
 constexpr qint64 kib = 1024;
 constexpr qint64 mib = 1024 * kib;
@@ -12,6 +13,9 @@ constexpr qint64 mib = 1024 * kib;
 // As many songs as the program has in transfer at once, the program's own number, and as many
 // as curl's parallel yardstick fetches at once.
 constexpr int songs_at_once = transfers_at_once;
+
+// The figures that can be measured alone: 1 brings 1b and 3, 4 brings 1, 8 brings 8b.
+inline const std::set<int> measured_figures{1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
 
 // Sizes and counts of one benchmark run. The defaults are those the figures' goals are set for;
 // the smoke run makes them tiny.
@@ -36,4 +40,15 @@ struct settings {
     qint64 far_bytes = 1 * mib;
     std::chrono::milliseconds far_delay{150};
     qint64 far_rate = 1 * mib;
+    // Figure 10's playlist, against a music service that rations its answers.
+    int strict_songs = 300;
+    qint64 strict_bytes = 16 * kib;
+    // Figure 11's playlist, one song in failing_every of it with lyrics that always fail.
+    int failing_songs = 2000;
+    qint64 failing_bytes = 3 * kib;
+    int failing_every = 500;
+    // The figures to measure, all when empty.
+    std::set<int> figures;
+
+    bool wants(int figure) const { return figures.empty() || figures.contains(figure); }
 };

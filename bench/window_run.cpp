@@ -12,14 +12,16 @@ void enter(app_under_test &app, const QString &where)
     app.program->reset();
 }
 
-run_moments run_on(app_under_test &app, const QElapsedTimer &clock, QLineEdit *entry,
-                   const QString &typed)
+run_moments run_to_end(app_under_test &app, const QElapsedTimer &clock, QLineEdit *entry,
+                       const QString &typed)
 {
     run_moments moments;
     const QMetaObject::Connection watch =
         QObject::connect(app.status(), &QLineEdit::textChanged, [&](const QString &text) {
-            if (moments.done < 0 && text == u"下载完成")
+            if (moments.done < 0 && text.startsWith(u"下载完成")) {
                 moments.done = clock.nsecsElapsed();
+                moments.done_with = text;
+            }
         });
     QTest::keyClicks(entry, typed);
     moments.pressed = clock.nsecsElapsed();
@@ -29,7 +31,17 @@ run_moments run_on(app_under_test &app, const QElapsedTimer &clock, QLineEdit *e
     const bool ended = QTest::qWaitFor(
         [&] { return entry->text().isEmpty() && app.button()->text() == u"开始"; }, 600'000);
     QObject::disconnect(watch);
-    if (!ended || moments.done < 0)
+    if (!ended)
+        throw std::runtime_error("the run of " + typed.toStdString() + " did not end");
+    moments.ended_with = app.status()->text();
+    return moments;
+}
+
+run_moments run_on(app_under_test &app, const QElapsedTimer &clock, QLineEdit *entry,
+                   const QString &typed)
+{
+    const run_moments moments = run_to_end(app, clock, entry, typed);
+    if (moments.done_with != u"下载完成")
         throw std::runtime_error("the run of " + typed.toStdString() + " did not end in 下载完成");
     return moments;
 }
