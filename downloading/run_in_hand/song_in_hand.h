@@ -145,6 +145,7 @@ struct song_in_hand {
     std::optional<transfer_set::transfer_id> audio_transfer;
     std::optional<transfer_result> audio_result;
     bool saved = false;
+    bool kept = false; // found on disk, not fetched
 
     lyric_step lyric = lyric_step::over;
     reply_in_hand lyrics;
