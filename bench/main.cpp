@@ -119,6 +119,7 @@ void measure(const settings &config, const QString &work)
     figure_memory(world);
     const throughput_runs throughput = figure_throughput(world);
     figure_connections(throughput);
+    figure_command_line(world);
     figure_rerun(world, throughput.direct);
     figure_large_playlists(world);
     figure_startup(world);
