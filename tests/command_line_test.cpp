@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -89,6 +90,7 @@ struct command_line_world {
             ::_exit(127);
         std::vector<std::string> all = child_arguments(arguments);
         std::vector<char *> argv;
+        argv.reserve(all.size() + 1);
         for (std::string &argument : all)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -313,14 +315,14 @@ TEST_CASE("on a pseudo-terminal the line is rewritten in place and ends with the
     if (child == 0)
         world.become_child({"5"});
     std::string shown;
-    char buffer[4096];
+    std::array<char, 4096> buffer{};
     for (;;) {
-        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        const ssize_t got = ::read(terminal, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) // EIO once the child's side is closed
             break;
-        shown.append(buffer, static_cast<std::size_t>(got));
+        shown.append(buffer.data(), static_cast<std::size_t>(got));
     }
     ::close(terminal);
     int wait_status = 0;

@@ -43,7 +43,7 @@ private:
     public:
         std::optional<std::string> text() const override { return value; }
         void set_text(const std::string &text) override { value = text; }
-        void set_tip(const std::string &) override {}
+        void set_tip(const std::string & /*tip*/) override {}
 
         std::string value;
     };
