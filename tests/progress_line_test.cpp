@@ -4,19 +4,30 @@
 
 #include <doctest/doctest.h>
 
-TEST_CASE("the line holds the title, the counter, the bar and the song")
+TEST_CASE("the line holds the title, the counter, the bar, the rate and the song")
 {
-    CHECK(progress_line({"小明 的歌单", "3/12", 0.5, "晴天.mp3"}, 200) ==
-          "小明 的歌单  3/12  [##########          ]  晴天.mp3");
-    // Before any song is counted, and a bar that has nothing.
-    CHECK(progress_line({"小明 的歌单", "", 0, ""}, 200) == "小明 的歌单  [                    ]");
+    CHECK(progress_line({"小明 的歌单", "3/12", 0.5, "1.5 MiB/s", "晴天.mp3"}, 200) ==
+          "小明 的歌单  3/12  [##########          ]  1.5 MiB/s  晴天.mp3");
+    // Before any song is counted or any byte came, and a bar that has nothing.
+    CHECK(progress_line({"小明 的歌单", "", 0, "", ""}, 200) ==
+          "小明 的歌单  [                    ]");
     // A bar never past its end.
-    CHECK(progress_line({"", "1/1", 1.5, ""}, 200) == "1/1  [####################]");
+    CHECK(progress_line({"", "1/1", 1.5, "", ""}, 200) == "1/1  [####################]");
+}
+
+TEST_CASE("the rate in bytes, KiB and MiB a second")
+{
+    CHECK(rate_text(0) == "0 B/s");
+    CHECK(rate_text(1023) == "1023 B/s");
+    CHECK(rate_text(1024) == "1.0 KiB/s");
+    CHECK(rate_text(97587) == "95.3 KiB/s");
+    CHECK(rate_text(2.4 * 1024 * 1024) == "2.4 MiB/s");
+    CHECK(rate_text(-5) == "0 B/s");
 }
 
 TEST_CASE("the line is cut to the width, wide characters counting two, never in the last column")
 {
-    const progress_view view{"小明 的歌单", "3/12", 0.5, "晴天.mp3"};
+    const progress_view view{"小明 的歌单", "3/12", 0.5, "", "晴天.mp3"};
     // "小明 的歌单" is 11 columns wide.
     CHECK(display_width("小明 的歌单") == 11);
     CHECK(progress_line(view, 12) == "小明 的歌单");

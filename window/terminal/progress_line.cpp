@@ -5,7 +5,9 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -26,6 +28,19 @@ std::string bar_of(double share)
 
 } // namespace
 
+std::string rate_text(double bytes_per_second)
+{
+    std::array<char, 32> text{};
+    const double rate = std::max(0.0, bytes_per_second);
+    if (rate < 1024)
+        std::snprintf(text.data(), text.size(), "%.0f B/s", rate);
+    else if (rate < 1024 * 1024)
+        std::snprintf(text.data(), text.size(), "%.1f KiB/s", rate / 1024);
+    else
+        std::snprintf(text.data(), text.size(), "%.1f MiB/s", rate / (1024 * 1024));
+    return text.data();
+}
+
 std::size_t display_width(const std::string &text)
 {
     std::size_t width = 0;
@@ -37,7 +52,8 @@ std::size_t display_width(const std::string &text)
 std::string progress_line(const progress_view &view, std::size_t columns)
 {
     std::string whole;
-    for (const std::string &part : {view.title, view.counter, bar_of(view.bar), view.status})
+    for (const std::string &part :
+         {view.title, view.counter, bar_of(view.bar), view.rate, view.status})
         if (!part.empty())
             whole += (whole.empty() ? "" : "  ") + part;
     const std::size_t room = columns > 0 ? columns - 1 : 0;

@@ -12,6 +12,10 @@ namespace {
 // The line is drawn no more often, so that a fast run does not flood a slow terminal.
 constexpr std::chrono::milliseconds redraw_every{100};
 
+// The rate is of the bytes over about this long, and shown once it spans a part of it.
+constexpr std::chrono::seconds rate_over{1};
+constexpr std::chrono::milliseconds rate_from{250};
+
 // Back to the line's start and the line cleared.
 constexpr const char *clear_line = "\r\x1b[K";
 
@@ -86,9 +90,19 @@ void terminal_window::song_ended(const std::string &file_name, song_ending how,
     print_line((how == song_ending::saved ? "saved: " : "kept: ") + file_name);
 }
 
+void terminal_window::bytes_received(std::int64_t total)
+{
+    const auto now = std::chrono::steady_clock::now();
+    received.push_back({now, total});
+    // One sample a second old or older stays, as the rate's start.
+    while (received.size() > 2 && now - received[1].when >= rate_over)
+        received.pop_front();
+}
+
 void terminal_window::run_starting()
 {
     bar = 0;
+    received.clear();
     title.clear();
     counter_drawn.clear();
     drawn_at = {};
@@ -103,7 +117,12 @@ void terminal_window::draw_line()
 {
     const std::string in_transfer = status.value == title ? std::string() : status.value;
     const std::string counter = button.value.find('/') != std::string::npos ? button.value : "";
-    const std::string line = progress_line({title, counter, bar, in_transfer}, out.columns());
+    std::string rate;
+    if (received.size() >= 2 && received.back().when - received.front().when >= rate_from)
+        rate = rate_text(
+            static_cast<double>(received.back().total - received.front().total) /
+            std::chrono::duration<double>(received.back().when - received.front().when).count());
+    const std::string line = progress_line({title, counter, bar, rate, in_transfer}, out.columns());
     drawn_at = std::chrono::steady_clock::now();
     counter_drawn = button.value;
     const std::lock_guard held(screen);

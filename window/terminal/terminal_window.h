@@ -5,6 +5,8 @@
 #include "window/terminal/terminal_output.h"
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <mutex>
 #include <optional>
@@ -31,6 +33,7 @@ public:
     bool is_shown() const override;
     void song_ended(const std::string &file_name, song_ending how,
                     const std::string &reason) override;
+    void bytes_received(std::int64_t total) override;
 
     // Before each run, which then draws its line afresh.
     void run_starting();
@@ -71,6 +74,12 @@ private:
     held_text status;
     held_text button;
     double bar = 0;
+    // The run's bytes received over about the last second, for its rate.
+    struct bytes_at {
+        std::chrono::steady_clock::time_point when;
+        std::int64_t total;
+    };
+    std::deque<bytes_at> received;
     // The run's title: what the status field said before any song was counted.
     std::string title;
     std::string counter_drawn;
