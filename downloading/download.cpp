@@ -10,7 +10,7 @@ void couldmusic::download()
     run_in_hand &run = current_run();
     run.look_at_folder(save_path);
     std::size_t next = 0;
-    while (next < song_list.size() || !run.songs_in_hand().empty()) {
+    while (next < song_list.size() || !run.songs_in_hand().empty() || run.lyrics_pending()) {
         // Songs start in the run's order, as many at once as the run takes, so that every name
         // is claimed in that order.
         while (run.songs_in_hand().size() < transfers_at_once && next < song_list.size())

@@ -43,6 +43,9 @@ struct services {
     std::chrono::seconds max_retry_after{60};
     // How the music service's host is paced once it has refused a request.
     pace_settings pace;
+    // Lyric requests refused for this long without one answered are asked no more in the run:
+    // the service then refuses the client, not a moment's load.
+    std::chrono::milliseconds lyrics_refused_for{120'000};
     // A wait for the music service longer than this is shown in the status field.
     std::chrono::milliseconds shown_wait{5'000};
 

@@ -3,6 +3,7 @@
 // waits for it.
 
 #include "support/app_under_test.h"
+#include "support/captured_stderr.h"
 #include "support/disk.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
@@ -15,7 +16,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 // moc stops reading a file at raw string literals such as the JSON pieces below, and then finds
@@ -101,11 +104,13 @@ private slots:
     // most, and each refusal of a request sent since halves it: its k-th token comes
     // (2^k - 1) / 6.5 s after the first refusal, so that only 2 come before the service's second
     // is over. Rising by 1 a second per 5 answers, it stays below 5 a second for the rest of
-    // the run: 10 refusals at most, no lockout, and every song saved. Lyrics are not counted
-    // on, as three refusals in a row end a run's lyrics.
+    // the run: 10 refusals at most, no lockout, and every song saved with its lyrics.
     void strict_service_is_not_provoked()
     {
         media_world world([](services &s) {
+            // Waits after a refusal that outlast the service's second, as the real ones do.
+            s.refusal_waits = {std::chrono::seconds(1), std::chrono::seconds(2),
+                               std::chrono::seconds(4), std::chrono::seconds(8)};
             s.pace.slowest = std::chrono::seconds(1);
             s.pace.answers_to_rise = 5;
             s.pace.hold = std::chrono::seconds(2);
@@ -127,6 +132,119 @@ private slots:
         }
         QVERIFY2(limit.refusals() <= 10, qPrintable(QString::number(limit.refusals())));
         QVERIFY(!limit.locked_out());
+        // Lyrics asked for behind the same pace, up to three times a song: all of them in.
+        for (int id = 1; id <= songs; ++id)
+            QVERIFY2(QFile::exists(world.playlist_folder() + u"/song "_qs + QString::number(id) +
+                                   u".lrc"_qs),
+                     qPrintable(QString::number(id)));
+    }
+
+    // One song whose lyric request always answers 503, among songs whose lyrics come: it is
+    // asked three times, with the waits between, while the songs go on; every song is saved,
+    // the others' lyrics lie beside them, and the run ends.
+    void lyrics_that_always_fail_hold_up_nothing()
+    {
+        media_world world;
+        auto &[here, music, cdn, app] = world;
+        constexpr int songs = 12;
+        constexpr int bad = 3;
+        std::atomic<int> bad_asked{0};
+        music.server().Get("/api/playlist/detail", answer(numbered_playlist(songs)));
+        music.server().Get("/song/media/outer/url", world.media());
+        music.server().Get("/api/song/lyric",
+                           [&](const httplib::Request &request, httplib::Response &response) {
+                               if (request.get_param_value("id") == std::to_string(bad)) {
+                                   ++bad_asked;
+                                   response.status = 503;
+                                   return;
+                               }
+                               response.set_content(lyric_reply, "application/json");
+                           });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(bad_asked.load(), 3);
+        for (int id = 1; id <= songs; ++id) {
+            const QString name = world.playlist_folder() + u"/song "_qs + QString::number(id);
+            QCOMPARE(song_audio(name + u".mp3"_qs),
+                     QByteArray::fromStdString(audio_for(std::to_string(id))));
+            QCOMPARE(QFile::exists(name + u".lrc"_qs), id != bad);
+        }
+    }
+
+    // Lyrics end for the run when the service refuses the client itself (-460, or -462 once it
+    // has handed out a cookie), or refuses lyric requests for long without answering one; the
+    // songs are saved all the same. A -462 to a client without a cookie ends only that song's.
+    // The audio waits until the four first songs' lyrics are answered, so that the later songs
+    // start after the answer that ends the lyrics.
+    void lyrics_end_for_the_run_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("cookie");
+        QTest::addColumn<int>("refused_for_ms");
+        QTest::addColumn<bool>("ended");
+
+        QTest::newRow("-460") << 200 << u"-460"_qs << false << 120'000 << true;
+        QTest::newRow("-462 with a cookie") << 200 << u"-462"_qs << true << 120'000 << true;
+        QTest::newRow("-462 without a cookie") << 200 << u"-462"_qs << false << 120'000 << false;
+        QTest::newRow("refused for long") << 429 << QString() << false << 1 << true;
+    }
+
+    void lyrics_end_for_the_run()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        QFETCH(bool, cookie);
+        QFETCH(int, refused_for_ms);
+        QFETCH(bool, ended);
+
+        media_world world([refused_for_ms](services &s) {
+            s.lyrics_refused_for = std::chrono::milliseconds(refused_for_ms);
+        });
+        auto &[here, music, cdn, app] = world;
+        constexpr int songs = 8;
+        std::atomic<int> answered{0};
+        music.server().Get("/api/playlist/detail",
+                           [&](const httplib::Request &, httplib::Response &response) {
+                               if (cookie)
+                                   response.set_header("Set-Cookie", "NMTID=given; Path=/");
+                               response.set_content(numbered_playlist(songs), "application/json");
+                           });
+        music.server().Get("/song/media/outer/url",
+                           [&, media = world.media()](const httplib::Request &request,
+                                                      httplib::Response &response) {
+                               for (int i = 0; i < 500 && answered < 4; ++i)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                               media(request, response);
+                           });
+        music.server().Get("/api/song/lyric", [&](const httplib::Request &,
+                                                  httplib::Response &response) {
+            response.status = status;
+            if (!code.isEmpty())
+                response.set_content("{\"code\":" + code.toStdString() + "}", "application/json");
+            ++answered;
+        });
+        const captured_stderr err;
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(app.status()->toolTip(), QString());
+        for (int id = 1; id <= songs; ++id)
+            QCOMPARE(song_audio(world.playlist_folder() + u"/song "_qs + QString::number(id) +
+                                u".mp3"_qs),
+                     QByteArray::fromStdString(audio_for(std::to_string(id))));
+        QCOMPARE(err.has(u"no more lyrics are asked for in this run"_qs), ended);
+        std::set<std::string> asked;
+        for (const auto &request : music.requests())
+            if (request.path == "/api/song/lyric")
+                asked.insert(request.target.substr(19, request.target.find('&') - 19));
+        // The later songs' lyrics are never asked for once the run's have ended.
+        QCOMPARE(asked.contains("8"), !ended);
+        if (!code.isEmpty())
+            QCOMPARE(err.has(u"code "_qs + code), true);
     }
 
     // The music service asks to wait instead of answering a song's media address, by its code
@@ -179,7 +297,8 @@ private slots:
 
     // A wait for the music service longer than the field lets pass unsaid, here 1 s, is shown
     // with its seconds left, and then the field shows again what it showed: after a lookup
-    // asked to wait, what it showed before; after a song's lyrics, the song in transfer.
+    // asked to wait, what it showed before. A song's lyrics hold no song: it is saved meanwhile,
+    // and the run is done once they are in.
     void status_says_why_the_run_waits_data()
     {
         QTest::addColumn<QString>("refused");
@@ -191,7 +310,7 @@ private slots:
         QTest::newRow("a lookup") << u"/api/playlist/detail"_qs << 2
                                   << QStringList{two, one, QString()};
         QTest::newRow("a song's lyrics")
-            << u"/api/song/lyric"_qs << 2 << QStringList{two, one, u"晴天.mp3"_qs};
+            << u"/api/song/lyric"_qs << 2 << QStringList{two, one, u"下载完成"_qs};
         QTest::newRow("a short wait is not shown") << u"/api/song/lyric"_qs << -1 << QStringList();
     }
 

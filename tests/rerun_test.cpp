@@ -287,56 +287,84 @@ private slots:
         QCOMPARE(songs_in(folder), songs);
     }
 
-    // A song file renamed by the user is its song still; only the lyrics beside its new name
-    // are missing, and asked for.
-    void renamed_song_file()
+    // A song file is asked for its lyrics only when it has them neither in its tag nor beside
+    // it: a file renamed by the user, or whose .lrc was deleted, has them in its tag; one saved
+    // before songs carried their lyrics has them only in the .lrc, which goes beside its name.
+    void lyrics_asked_for_only_when_a_file_has_none_data()
     {
+        QTest::addColumn<QStringList>("removed");     // after the first run
+        QTest::addColumn<QString>("written_without"); // "<name>=<id>": a file with no lyric frame
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("files");
+
+        QTest::newRow("renamed") << QStringList() << QString() << QStringList()
+                                 << QStringList{u"list.m3u8"_qs, u"我的最爱.mp3"_qs, u"晴天.lrc"_qs,
+                                                u"稻香.lrc"_qs, u"稻香.mp3"_qs};
+        QTest::newRow("its .lrc deleted")
+            << QStringList{u"晴天.lrc"_qs} << QString() << QStringList()
+            << QStringList{u"list.m3u8"_qs, u"晴天.mp3"_qs, u"稻香.lrc"_qs, u"稻香.mp3"_qs};
+        QTest::newRow("saved before songs carried lyrics")
+            << QStringList{u"晴天.mp3"_qs, u"晴天.lrc"_qs} << u"晴天.mp3=1"_qs
+            << QStringList{u"1"_qs}
+            << QStringList{u"list.m3u8"_qs, u"晴天.lrc"_qs, u"晴天.mp3"_qs, u"稻香.lrc"_qs,
+                           u"稻香.mp3"_qs};
+        QTest::newRow("renamed, saved before songs carried lyrics")
+            << QStringList{u"晴天.mp3"_qs, u"晴天.lrc"_qs} << u"我的最爱.mp3=1"_qs
+            << QStringList{u"1"_qs}
+            << QStringList{u"list.m3u8"_qs, u"我的最爱.lrc"_qs, u"我的最爱.mp3"_qs, u"稻香.lrc"_qs,
+                           u"稻香.mp3"_qs};
+    }
+
+    void lyrics_asked_for_only_when_a_file_has_none()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QString, written_without);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, files);
+
         test_world world;
         auto &[here, music, resolver, app] = world;
         serve_two_songs_with_lyrics(music, resolver);
         app.start_with(app.playlist_entry(), u"77"_qs);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
-        QVERIFY(QFile::rename(folder + u"/晴天.mp3"_qs, folder + u"/我的最爱.mp3"_qs));
+        if (removed.isEmpty())
+            QVERIFY(QFile::rename(folder + u"/晴天.mp3"_qs, folder + u"/我的最爱.mp3"_qs));
+        for (const QString &name : removed)
+            QVERIFY(QFile::remove(folder + u'/' + name));
+        if (!written_without.isEmpty())
+            write_song(folder, written_without, true);
         const std::size_t lyrics_before = lyric_ids(music).size();
+        const std::size_t audio_before = resolver.requests().size();
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
-        QCOMPARE(resolver_id_list(resolver), (QStringList{u"1"_qs, u"2"_qs}));
-        QCOMPARE(lyric_ids_since(music, lyrics_before), QStringList{u"1"_qs});
-        QCOMPARE(listing(folder),
-                 (QStringList{u"list.m3u8"_qs, u"我的最爱.lrc"_qs, u"我的最爱.mp3"_qs,
-                              u"晴天.lrc"_qs, u"稻香.lrc"_qs, u"稻香.mp3"_qs}));
-        QCOMPARE(songs_in(folder), (QStringList{u"我的最爱.mp3=1"_qs, u"稻香.mp3=2"_qs}));
+        QCOMPARE(resolver_id_list(resolver, audio_before), QStringList());
+        QCOMPARE(lyric_ids_since(music, lyrics_before), asked);
+        QCOMPARE(listing(folder), files);
+        for (const QString &lyrics : files.filter(u".lrc"_qs))
+            QVERIFY(read_file(folder + u'/' + lyrics).endsWith("[00:01.00]故事的小黄花\n"));
     }
 
-    // The lyrics missing beside songs that are there are asked for by the rules of a new song's:
-    // a refused request is asked again after the wait, three refusals in a row end the run's
-    // lyrics. Lyric requests are numbered across the runs; the four songs ask at once.
+    // The lyrics that a run could not have are asked for by the next, by the rules of a new
+    // song's: a refused request is asked again after the wait, three times a song at most.
+    // Lyric requests are numbered across the runs; the four songs ask at once.
     void missing_lyrics_filled_in_data()
     {
-        QTest::addColumn<QStringList>("deleted"); // after the first run
         // Which lyric requests the service refuses, 0 for every one of the first run.
         QTest::addColumn<QList<int>>("refused");
-        // How many in each of three runs; -3 for at least three.
+        // How many in each of three runs.
         QTest::addColumn<QList<int>>("asked");
 
-        QTest::newRow("two deleted")
-            << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>() << QList<int>{4, 2, 0};
-        QTest::newRow("refused once in the first run")
-            << QStringList() << QList<int>{2} << QList<int>{5, 0, 0};
-        QTest::newRow("refused once in the second run")
-            << QStringList{u"七里香.lrc"_qs, u"稻香.lrc"_qs} << QList<int>{5}
-            << QList<int>{4, 3, 0};
-        // A refused one may be asked again, after its wait, before the others are refused.
-        QTest::newRow("refused throughout the first run")
-            << QStringList() << QList<int>{0} << QList<int>{-3, 4, 0};
+        QTest::newRow("refused once in the first run") << QList<int>{2} << QList<int>{5, 0, 0};
+        QTest::newRow("refused throughout the first run") << QList<int>{0} << QList<int>{12, 4, 0};
+        QTest::newRow("refused throughout the first run and once in the second")
+            << QList<int>{0, 14} << QList<int>{12, 5, 0};
     }
 
     void missing_lyrics_filled_in()
     {
-        QFETCH(QStringList, deleted);
         QFETCH(QList<int>, refused);
         QFETCH(QList<int>, asked);
 
@@ -363,7 +391,8 @@ private slots:
         for (qsizetype run = 0; run < asked.size(); ++run) {
             const std::size_t lyrics_before = lyric_ids(music).size();
             const std::size_t lookups_before = lookups(music).size();
-            // Only songs without lyrics beside them are asked for theirs.
+            // Only songs without lyrics beside them are asked for theirs: a song whose lyrics
+            // were in hand has none in its tag only when they came after its first byte.
             QStringList lacking;
             for (qsizetype at = 0; at < songs.size(); ++at)
                 if (!QFile::exists(folder + u'/' + songs[at] + u".lrc"_qs))
@@ -374,17 +403,11 @@ private slots:
 
             QCOMPARE(app.status()->text(), u"下载完成"_qs);
             const QStringList ids = lyric_ids_since(music, lyrics_before);
-            if (asked[run] < 0)
-                QVERIFY(ids.size() >= -asked[run]);
-            else
-                QCOMPARE(ids.size(), asked[run]);
+            QCOMPARE(ids.size(), asked[run]);
             for (const QString &id : ids)
                 QVERIFY2(lacking.contains(id), qPrintable(id));
             QCOMPARE(lookups(music).size(), lookups_before + 1);
             QCOMPARE(resolver_id_list(resolver), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs}));
-            if (run == 0)
-                for (const QString &lyrics : deleted)
-                    QVERIFY(QFile::remove(folder + u'/' + lyrics));
         }
         // Each song has its lyrics at last.
         for (const auto &[name, id] : {std::pair{u"晴天"_qs, "1"}, std::pair{u"七里香"_qs, "2"},

@@ -171,9 +171,16 @@ private slots:
                                                          {"TRCK", "3"},
                                                          {"TPOS", "1"},
                                                          {"TDRC", "2003"}}));
-        // No album artist (TPE2): a playlist does not say it.
+        // No album artist (TPE2): a playlist does not say it. The lyrics after the page, which a
+        // later run must find within its reach, and before the cover.
         QCOMPARE(frame_ids(folder + u"/晴天.mp3"_qs),
-                 (frames{"TIT2", "TPE1", "TALB", "TRCK", "TPOS", "TYER", "WOAS", "APIC"}));
+                 (frames{"TIT2", "TPE1", "TALB", "TRCK", "TPOS", "TYER", "WOAS", "USLT", "APIC"}));
+        // The same merged text as the .lrc's, time stamps kept.
+        QCOMPARE(first.lyrics, std::optional<std::string>(
+                                   "[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n"
+                                   "[00:05.50]从出生那年就飘着\n[00:05.50]floating since birth\n"));
+        QCOMPARE(first.lyrics_language, std::string("XXX"));
+        QVERIFY(first.lyrics_utf16);
         QCOMPARE(first.page, std::string("https://music.163.com/song?id=1"));
         QCOMPARE(first.cover, jpeg_a);
         QCOMPARE(first.cover_mime, std::string("image/jpeg"));
@@ -190,6 +197,8 @@ private slots:
                                                           {"TDRC", "2004"}}));
         QCOMPARE(second.cover, png_b);
         QCOMPARE(second.cover_mime, std::string("image/png"));
+        // An instrumental: the service's word that it has none, kept in an empty frame.
+        QCOMPARE(second.lyrics, std::optional<std::string>(""));
 
         const read_tag third = tag_of(folder + u"/晴天 (2).mp3"_qs);
         QCOMPARE(listed(third.texts),
@@ -197,7 +206,8 @@ private slots:
                      {"TIT2", "晴天"}, {"TPE1", "周杰伦"}, {"TALB", "叶惠美"}, {"TDRC", "2003"}}));
         QCOMPARE(third.cover, jpeg_a);
         QCOMPARE(frame_ids(folder + u"/晴天 (2).mp3"_qs),
-                 (frames{"TIT2", "TPE1", "TALB", "TYER", "WOAS", "APIC"}));
+                 (frames{"TIT2", "TPE1", "TALB", "TYER", "WOAS", "USLT", "APIC"}));
+        QCOMPARE(third.lyrics, std::optional<std::string>("[00:02.00]雨下整夜\n"));
         QCOMPARE(third.page, std::string("https://music.163.com/song?id=3"));
 
         for (const auto &[name, id] :
@@ -354,38 +364,52 @@ private slots:
         }
     }
 
-    // After the music service refuses three lyric requests in a row, the run asks for no more
-    // lyrics: the four songs in transfer at once ask (and, a refused one, may ask again after
-    // the wait before the others' refusals are in), the fifth, which starts only once one of
-    // them is done, never does. A lyric request that merely fails is not asked again and does
-    // not stop the next song's.
+    // Lyrics that the music service refuses are asked for again after the wait, three times a
+    // song at most; lyrics that merely fail, or that the service has none of, are asked for
+    // once. Either way every song is saved, and only the service's word that a song has none
+    // goes into the tag, as an empty frame: lyrics refused or failed are asked for by the next
+    // run.
     void lyrics_refused_or_failed_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("asked");                         // of each song
+        QTest::addColumn<std::optional<std::string>>("in_tag"); // USLT
 
-        QTest::newRow("HTTP 429") << 429 << QByteArray("{}") << true;
-        QTest::newRow("HTTP 503") << 503 << QByteArray("") << true;
+        const std::optional<std::string> none;
+        QTest::newRow("HTTP 429") << 429 << QByteArray("{}") << 3 << none;
+        QTest::newRow("HTTP 503") << 503 << QByteArray("") << 3 << none;
         QTest::newRow("code 406") << 200
                                   << QByteArray::fromStdString(
                                          json("{'code':406,'msg':'操作频繁'}"))
-                                  << true;
-        QTest::newRow("code 405") << 200 << QByteArray::fromStdString(json("{'code':405}")) << true;
-        QTest::newRow("a server error") << 500 << QByteArray("oops") << false;
-        QTest::newRow("not JSON") << 200 << QByteArray("<html></html>") << false;
+                                  << 3 << none;
+        QTest::newRow("code 405") << 200 << QByteArray::fromStdString(json("{'code':405}")) << 3
+                                  << none;
+        QTest::newRow("a server error") << 500 << QByteArray("oops") << 1 << none;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html></html>") << 1 << none;
+        QTest::newRow("another code")
+            << 200 << QByteArray::fromStdString(json("{'code':-1,'nolyric':true}")) << 1 << none;
         QTest::newRow("uncollected")
-            << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << false;
+            << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << 1
+            << std::optional<std::string>("");
+        QTest::newRow("only empty texts")
+            << 200
+            << QByteArray::fromStdString(
+                   json("{'code':200,'lrc':{'lyric':' \\n'},'tlyric':{'lyric':''}}"))
+            << 1 << std::optional<std::string>("");
     }
 
     void lyrics_refused_or_failed()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(bool, refused);
+        QFETCH(int, asked);
+        QFETCH(std::optional<std::string>, in_tag);
 
         tagged_world world;
         auto &[here, music, resolver, images, app] = world;
+        const QStringList names{u"晴天"_qs, u"七里香"_qs, u"稻香"_qs, u"夜曲"_qs,
+                                u"说好的幸福呢"_qs};
         music.server().Get(
             "/api/playlist/detail",
             answer(playlist_reply("小明", json("[{'name':'晴天','id':1},{'name':'七里香','id':2},"
@@ -404,19 +428,19 @@ private slots:
         QCOMPARE(listing(world.playlist_folder()),
                  (QStringList{u"list.m3u8"_qs, u"七里香.mp3"_qs, u"夜曲.mp3"_qs, u"晴天.mp3"_qs,
                               u"稻香.mp3"_qs, u"说好的幸福呢.mp3"_qs}));
-        std::vector<std::string> asked;
+        std::vector<std::string> ids;
         for (const std::string &target : lyric_ids(music)) {
             const std::size_t id = target.find("id=") + 3;
-            asked.push_back(target.substr(id, target.find('&', id) - id));
+            ids.push_back(target.substr(id, target.find('&', id) - id));
         }
-        std::sort(asked.begin(), asked.end());
-        if (refused) {
-            QVERIFY(asked.size() >= 3);
-            QVERIFY(std::find(asked.begin(), asked.end(), "5") == asked.end());
-        } else {
-            QCOMPARE(asked, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
-        }
+        std::sort(ids.begin(), ids.end());
+        std::vector<std::string> expected;
+        for (const char *id : {"1", "2", "3", "4", "5"})
+            expected.insert(expected.end(), static_cast<std::size_t>(asked), id);
+        QCOMPARE(ids, expected);
         QCOMPARE(resolver.requests().size(), std::size_t{5});
+        for (const QString &name : names)
+            QCOMPARE(tag_of(world.playlist_folder() + u'/' + name + u".mp3"_qs).lyrics, in_tag);
     }
 
     // Songs and covers are asked for as they are, lookups and lyrics in any coding: while a song's
@@ -460,20 +484,29 @@ private slots:
     }
 
     // A second run of the playlist finds every song there: nothing is asked for but the lookup,
-    // neither audio nor cover nor lyrics, and the files stay as the first run left them.
+    // neither audio nor cover nor lyrics, not even those of the instrumental (稻香), whose tag
+    // holds the service's word that it has none; the files stay as the first run left them.
     void second_run_asks_for_nothing()
     {
         tagged_world world;
         auto &[here, music, resolver, images, app] = world;
         const std::string origin = world.image_origin();
         music.server().Get("/api/playlist/detail", answer(one_album_playlist(origin)));
-        music.server().Get("/api/song/lyric", answer(lyric_with_translation));
+        music.server().Get("/api/song/lyric",
+                           [](const httplib::Request &request, httplib::Response &response) {
+                               response.set_content(request.get_param_value("id") == "1"
+                                                        ? lyric_with_translation
+                                                        : json("{'code':200,'nolyric':true}"),
+                                                    "application/json");
+                           });
         serve_audio(resolver);
         images.server().Get("/a.jpg", answer(jpeg_a, "image/jpeg"));
 
         app.start_with(app.playlist_entry(), u"77"_qs);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         const QString folder = world.playlist_folder();
+        QCOMPARE(listing(folder),
+                 (QStringList{u"list.m3u8"_qs, u"晴天.lrc"_qs, u"晴天.mp3"_qs, u"稻香.mp3"_qs}));
         const QByteArray first_song = read_file(folder + u"/晴天.mp3"_qs);
         const QByteArray first_lyrics = read_file(folder + u"/晴天.lrc"_qs);
         const std::size_t music_before = music.requests().size();
@@ -488,6 +521,40 @@ private slots:
         QCOMPARE(images.requests().size(), std::size_t{1});
         QCOMPARE(read_file(folder + u"/晴天.mp3"_qs), first_song);
         QCOMPARE(read_file(folder + u"/晴天.lrc"_qs), first_lyrics);
+    }
+
+    // A lyric request that waits after a refusal holds up no song: the song is saved and named
+    // meanwhile, without lyrics in its tag, and its .lrc comes once its lyrics do.
+    void lyrics_waiting_after_a_refusal_hold_up_no_song()
+    {
+        tagged_world world;
+        auto &[here, music, resolver, images, app] = world;
+        const QString song = world.playlist_folder() + u"/晴天.mp3"_qs;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", json("[{'name':'晴天','id':1}]"))));
+        std::atomic<int> asked{0};
+        std::atomic<bool> named_before_asked_again{false};
+        music.server().Get("/api/song/lyric",
+                           [&](const httplib::Request &, httplib::Response &response) {
+                               if (++asked == 1) {
+                                   response.status = 429;
+                                   response.set_header("Retry-After", "1");
+                                   return;
+                               }
+                               named_before_asked_again = QFile::exists(song);
+                               response.set_content(lyric_with_translation, "application/json");
+                           });
+        serve_audio(resolver);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(asked.load(), 2);
+        QVERIFY(named_before_asked_again);
+        QCOMPARE(tag_of(song).lyrics, std::optional<std::string>());
+        QVERIFY(read_file(world.playlist_folder() + u"/晴天.lrc"_qs)
+                    .endsWith("[00:05.50]floating since birth\n"));
+        QCOMPARE(song_audio(song), QByteArray::fromStdString(audio_for("1")));
     }
 };
 

@@ -19,7 +19,8 @@ void couldmusic::process()
         bar_drawn = length;
         root->draw_bar(length);
         var.set(std::to_string(index) + '/' + std::to_string(song_list.size()));
-        if (static_cast<std::size_t>(index) == song_list.size())
+        // The run is done once the lyrics of its last songs are in as well.
+        if (static_cast<std::size_t>(index) == song_list.size() && !current_run().lyrics_pending())
             song_name.set(failures.empty()
                               ? std::string("下载完成")
                               : "下载完成，" + std::to_string(failures.size()) + " 首失败");

@@ -105,18 +105,23 @@ private:
 
 } // namespace
 
-std::optional<std::string> song_id_in_file(const std::filesystem::path &path)
+song_frames song_frames_in_file(const std::filesystem::path &path)
 {
     constexpr std::size_t header_size = 10;
     opened_file file(path);
     std::string bytes = file.read(header_size);
     if (bytes.size() < header_size)
-        return std::nullopt;
+        return {};
     const std::size_t extent = song_id_extent(bytes);
     if (extent <= header_size)
-        return std::nullopt;
+        return {};
     bytes += file.read(extent - header_size);
-    return read_song_id_frame(bytes);
+    return read_song_frames(bytes);
+}
+
+std::optional<std::string> song_id_in_file(const std::filesystem::path &path)
+{
+    return song_frames_in_file(path).id;
 }
 
 song_ids_on_disk::song_ids_on_disk(const std::filesystem::path &folder)
@@ -124,11 +129,19 @@ song_ids_on_disk::song_ids_on_disk(const std::filesystem::path &folder)
     named_paths songs = songs_in(folder);
     std::sort(songs.begin(), songs.end());
     for (const auto &[name, path] : songs) {
-        if (const std::optional<std::string> id = song_id_in_file(path)) {
-            file_by_id.try_emplace(*id, name);
-            with_id.push_back(name);
-        }
+        const song_frames found = song_frames_in_file(path);
+        if (!found.id)
+            continue;
+        file_by_id.try_emplace(*found.id, name);
+        with_id.push_back(name);
+        if (found.lyrics)
+            with_lyrics.insert(name);
     }
+}
+
+bool song_ids_on_disk::has_lyrics_in_tag(const std::string &file) const
+{
+    return with_lyrics.contains(file);
 }
 
 const std::string *song_ids_on_disk::file_of(const std::string &id) const

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "downloading/tags/song_id_frame.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The songs a folder holds, known by the id in their tags, read before a run fetches anything,
@@ -21,11 +24,19 @@ public:
     const std::string *file_of(const std::string &id) const;
     // Every file that carries an id, by name: names a new song may not take.
     const std::vector<std::string> &files() const { return with_id; }
+    // Whether the file of that name carries a lyric frame in its tag: lyrics, or the service's
+    // word that it has none. Either way a later run does not ask for them.
+    bool has_lyrics_in_tag(const std::string &file) const;
 
 private:
     std::unordered_map<std::string, std::string> file_by_id;
     std::vector<std::string> with_id;
+    std::unordered_set<std::string> with_lyrics;
 };
+
+// What a file's tag says for a later run: the song's id and whether it holds the song's lyrics,
+// reading the tag's header first and then no more than the frames may take.
+song_frames song_frames_in_file(const std::filesystem::path &path);
 
 // The song id in a file's tag, reading the tag's header first and then no more than the frames
 // may take. A file that cannot be read has none.

@@ -31,8 +31,9 @@ run_in_hand::run_in_hand(const services &endpoints_,
 run_in_hand::~run_in_hand()
 {
     // Each song cancels its transfers and hands the closing of its file to the workers; a song
-    // being named is named still.
+    // being named is named still, and so are lyrics being written.
     in_hand.clear();
+    lyric_queue.clear();
     try {
         wait_for_disk(window.handle_events);
     } catch (...) {
@@ -158,8 +159,9 @@ void run_in_hand::song_looked_at(song_in_hand &song)
         song.audio = song_in_hand::audio_step::over;
         song.saved = true;
         song.kept = true;
-        if (!found.has_lyrics)
-            song.lyric = song_in_hand::lyric_step::ready;
+        // Its tag may hold the lyrics, or the service's word that it has none.
+        if (!found.has_lyrics && !on_disk->has_lyrics_in_tag(song.file_name))
+            ask_for_lyrics(song);
         break;
     case entry_kind::in_the_way:
         fail_song(song.file_name, "已有同名的文件夹或链接",
@@ -169,8 +171,9 @@ void run_in_hand::song_looked_at(song_in_hand &song)
         song.audio = song_in_hand::audio_step::over;
         break;
     case entry_kind::none:
+        // Its lyrics first, so that they may be in hand for its tag.
+        ask_for_lyrics(song);
         song.audio = song_in_hand::audio_step::cover;
-        song.lyric = song_in_hand::lyric_step::ready;
         break;
     }
 }
@@ -183,14 +186,25 @@ void run_in_hand::advance_song(song_in_hand &song)
         song_looked_at(song);
     }
     advance_audio(song);
-    advance_lyrics(song);
+    if (song.done())
+        song_left(song);
 }
 
 std::size_t run_in_hand::advance_songs()
 {
     music_turn.reset();
+    // The lyrics first, in the run's order: a song's lyric request goes out before its audio's.
+    for (const auto &lyrics : lyric_queue)
+        advance_lyrics(*lyrics);
     for (const auto &song : in_hand)
         advance_song(*song);
+    // Lyrics whose song has just ended without a name go with it.
+    for (const auto &lyrics : lyric_queue)
+        if (lyrics->song_over)
+            advance_lyrics(*lyrics);
+    std::erase_if(lyric_queue, [](const std::shared_ptr<lyrics_in_hand> &lyrics) {
+        return lyrics->now == lyrics_in_hand::step::over;
+    });
     const auto before = in_hand.size();
     std::erase_if(in_hand, [this](const std::unique_ptr<song_in_hand> &song) {
         if (!song->done())
@@ -286,6 +300,6 @@ std::chrono::milliseconds run_in_hand::next_look() const
 
 void run_in_hand::drive()
 {
-    if (!in_hand.empty())
+    if (!in_hand.empty() || !lyric_queue.empty())
         client.transfers().drive(next_look());
 }

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <vector>
 
 struct song_in_hand;
+struct lyrics_in_hand;
 struct cover_in_hand;
 
 // What a run needs of the window it runs for: a pump that throws run_ended once the window is
@@ -76,9 +78,11 @@ public:
     // go of those that are done: how many ended. A fault of one song alone counts it failed; one
     // that every song would meet stops the run.
     std::size_t advance_songs();
-    // Waits for the songs' transfers, the window's events handled meanwhile.
+    // Waits for the songs' and the lyrics' transfers, the window's events handled meanwhile.
     void drive();
     const std::deque<std::unique_ptr<song_in_hand>> &songs_in_hand() const { return in_hand; }
+    // Lyrics still to be asked for or written, of songs in hand or gone: the run ends after them.
+    bool lyrics_pending() const { return !lyric_queue.empty(); }
 
     // Counts a song failed, with its reason for the user in the status field's tooltip, which
     // lists them by their place in the run, whatever order they failed in.
@@ -127,9 +131,11 @@ private:
     // the songs, and the end of the wait that the status field shows.
     std::optional<clock::time_point> music_turn;
     std::optional<clock::time_point> shown_wait;
-    // Lyric requests the music service refused one after another; after a few, the run asks for
-    // no more lyrics.
-    int lyric_refusals = 0;
+    // Refusals of lyric requests since the last lyric answered, and when the first of them came:
+    // a service that answers none for long, or refuses the client itself, gets no more lyric
+    // requests in the run.
+    std::size_t lyric_refusals = 0;
+    std::optional<clock::time_point> lyrics_refused_since;
     bool lyrics_given_up = false;
     // The folder's songs by their ids, and the names the run gives out in its order, compared as
     // the folder compares them.
@@ -140,7 +146,9 @@ private:
     // A worker for each song in transfer, so that one held up by its sync holds up no other.
     // They wake the loop when a file's work is done. After the client, whose transfers they wake.
     disk_workers disk;
-    // Last: they end first, handing their last file work to the workers.
+    // Last: they end first, handing their last file work to the workers. The lyrics, in the
+    // run's order, outlive their songs in hand.
+    std::deque<std::shared_ptr<lyrics_in_hand>> lyric_queue;
     std::deque<std::unique_ptr<song_in_hand>> in_hand;
 
     // Once looked at: a song on disk is kept and only its missing lyrics asked for, one with
@@ -157,11 +165,22 @@ private:
     // The music service asked to wait instead of answering the song's media address.
     void music_service_refused_audio(song_in_hand &song, const reply_head &head,
                                      const std::string &asked);
-    void advance_lyrics(song_in_hand &song);
-    void lyrics_ended(song_in_hand &song);
-    // The song's ID3v2.3 tag, once its album's cover is in hand; the cover is asked for by the
-    // first song of its album and waited for by the others.
-    std::optional<std::string> song_tag(const std::string &id, const song_details &details);
+    // The song's lyrics join the queue; they are asked for before its audio.
+    void ask_for_lyrics(song_in_hand &song);
+    // The song's tag, once its file has what came first of its audio, unless its lyrics are in
+    // transfer: with them when they are in hand, without them when they still wait for a turn.
+    void give_tag_when_due(song_in_hand &song);
+    // A song that has ended leaves its lyrics the name they go beside, or none.
+    static void song_left(const song_in_hand &song);
+    void advance_lyrics(lyrics_in_hand &lyrics);
+    void lyrics_ended(lyrics_in_hand &lyrics);
+    // The music service refused the lyric request: asked again after the wait, up to a few
+    // times, unless the service refuses the client itself or has answered none for long.
+    void lyrics_refused(lyrics_in_hand &lyrics, const std::string &why, std::int64_t retry_after);
+    void give_up_lyrics(const std::string &why);
+    // The song's tags with its album's cover, once the cover is in hand; the cover is asked for
+    // by the first song of its album and waited for by the others.
+    std::optional<song_tags> tags_with_cover(const std::string &id, const song_details &details);
     const cover_in_hand &cover_at(const std::string &address);
     // How long the loop may wait for its transfers before it looks at its songs again.
     std::chrono::milliseconds next_look() const;

@@ -68,8 +68,8 @@ void run_in_hand::advance_audio(song_in_hand &song)
         return;
     case step::cover:
         // Its first byte goes to disk behind the tag, which holds the cover.
-        if (std::optional<std::string> tag = song_tag(song.id, song.details)) {
-            song.tag = std::move(*tag);
+        if (std::optional<song_tags> tags = tags_with_cover(song.id, song.details)) {
+            song.tags = std::move(*tags);
             song.audio = step::ready;
         } else {
             return;
@@ -81,7 +81,7 @@ void run_in_hand::advance_audio(song_in_hand &song)
             return;
         song.audio_sent_at = now;
         // A new file for every try: nothing of a broken one is kept.
-        song.into = std::make_unique<audio_sink>(disk, folder, song.tag, song.details.duration);
+        song.into = std::make_unique<audio_sink>(disk, folder, song.details.duration);
         song.audio_result.reset();
         song.audio_transfer = client.transfers().start(
             {url, redirects::http_or_https, codings::identity, endpoints.max_song_size, {}},
@@ -90,10 +90,12 @@ void run_in_hand::advance_audio(song_in_hand &song)
         return;
     }
     case step::asking:
+        give_tag_when_due(song);
         // A disk that fails while the song arrives stops the run.
         if (song.into->file && song.into->file->ended())
             (void)song.into->file->ending();
-        if (song.audio_result)
+        // A song all in still waits for its tag; a broken one is tried again without it.
+        if (song.audio_result && (song.audio_result->failure || !song.into->wants_tag()))
             audio_ended(song);
         return;
     case step::naming:

@@ -18,40 +18,55 @@
 #include <string>
 
 // The body of one audio answer: into the song's file by the disk workers when the head says it is
-// a song, read to its end and dropped when not, so that the connection stays usable.
+// a song, read to its end and dropped when not, so that the connection stays usable. The file's
+// tag comes first, so a song's bytes wait in memory until its tag is given: the run gives it
+// once it knows what the tag says of the lyrics.
 class audio_sink : public reply_sink {
 public:
-    audio_sink(disk_workers &disk, std::filesystem::path folder, std::string tag,
+    audio_sink(disk_workers &disk, std::filesystem::path folder,
                std::optional<std::chrono::milliseconds> track_length)
         : disk(disk)
         , folder(std::move(folder))
-        , tag(std::move(tag))
         , track_length(track_length)
     {
     }
-    void begin(const reply_head &head) override
-    {
-        if (is_song(head))
-            file = std::make_unique<song_writer>(disk, folder, tag, track_length);
-    }
+    void begin(const reply_head &head) override { song = is_song(head); }
     void take(const char *data, std::size_t size) override
     {
         if (file)
             file->append(data, size);
+        else if (song)
+            early.append(data, size);
         else if (other.size() < most_kept)
             other.append(data, std::min(size, most_kept - other.size()));
     }
-    // More than this of one song waiting for the disk pauses its transfer, so that memory stays
-    // flat on a slow disk.
+    // More than this of one song waiting for the disk, or for its tag, pauses its transfer, so
+    // that memory stays flat on a slow disk.
     static constexpr std::int64_t most_waiting = std::int64_t{4} << 20;
-    bool full() const override { return file && file->waiting() > most_waiting; }
+    bool full() const override
+    {
+        return file ? file->waiting() > most_waiting
+                    : static_cast<std::int64_t>(early.size()) > most_waiting;
+    }
+
+    // A song whose file waits for its tag.
+    bool wants_tag() const { return song && !file; }
+    // The song's file, its tag first, then what came so far.
+    void give_tag(std::string tag)
+    {
+        file = std::make_unique<song_writer>(disk, folder, std::move(tag), track_length);
+        if (!early.empty())
+            file->append(early.data(), early.size());
+        early = std::string();
+    }
 
     disk_workers &disk;
     std::filesystem::path folder;
-    std::string tag;
     // The track's, when the service says it: what the audio is held up against.
     std::optional<std::chrono::milliseconds> track_length;
-    std::unique_ptr<song_writer> file; // once the answer is known to be a song
+    bool song = false;                 // the head says the answer is a song
+    std::string early;                 // of a song, before its tag
+    std::unique_ptr<song_writer> file; // once the song has its tag
     // The start of an answer that is no song, where the music service says why it refused.
     static constexpr std::size_t most_kept = 4096;
     std::string other;
@@ -83,8 +98,57 @@ struct cover_in_hand {
     std::string image; // empty when it could not be had
 };
 
-// One song of a run from its start to its end: its audio and its lyrics, each a few steps that
-// the run's loop takes as their transfers and their disk work end.
+// One song's lyrics in a run: asked for in the run's order, in a queue of their own, so that a
+// song leaves its place among those in transfer once its audio has ended, whatever its lyrics do.
+struct lyrics_in_hand {
+    enum class step {
+        queued,  // to be asked for, once the music service gives a turn
+        asking,  // in transfer
+        held,    // in hand, to be written once the song has its name
+        writing, // beside the song, by the disk workers
+        over,    // written, or none to be had in this run
+    };
+
+    lyrics_in_hand(transfer_set &transfers, std::size_t at, std::string id,
+                   const song_details &details)
+        : transfers(transfers)
+        , at(at)
+        , id(std::move(id))
+        , details(details)
+    {
+    }
+    // Its transfer ends with it, before the reply it writes into.
+    ~lyrics_in_hand()
+    {
+        if (reply.transfer)
+            transfers.cancel(*reply.transfer);
+    }
+    lyrics_in_hand(const lyrics_in_hand &) = delete;
+    lyrics_in_hand &operator=(const lyrics_in_hand &) = delete;
+
+    transfer_set &transfers;
+    std::size_t at; // in the run's order
+    std::string id;
+    const song_details &details;
+
+    step now = step::queued;
+    std::size_t tries = 0;
+    std::chrono::steady_clock::time_point sent_at{};
+    std::size_t cookies_at_send = 0;
+    reply_in_hand reply;
+    // The merged text, once the service answered: empty when it said the song has none.
+    std::optional<std::string> text;
+    std::string file_bytes; // of the .lrc, while held
+    std::unique_ptr<song_writer> file;
+
+    // Its song's end: saved under that name, or not saved at all.
+    bool song_over = false;
+    std::optional<std::string> song_file;
+};
+
+// One song of a run from its start to its end: its audio, a few steps that the run's loop takes
+// as their transfers and their disk work end, and a hold on its lyrics, whose tag frame its file
+// carries when they are in hand before its first byte is written.
 struct song_in_hand {
     enum class audio_step {
         looking, // at what its name holds on disk, by the disk workers
@@ -93,13 +157,6 @@ struct song_in_hand {
         asking,  // in transfer
         naming,  // all in, being synced and named by the disk workers
         over,    // saved, kept or failed
-    };
-    enum class lyric_step {
-        ready,   // to be asked for, once the music service has no wait
-        asking,  // in transfer
-        held,    // in hand, to be written once the song has its name
-        writing, // by the disk workers
-        over,    // written, or none to be had
     };
 
     song_in_hand(transfer_set &transfers, std::size_t at, std::string name, std::string id,
@@ -112,18 +169,16 @@ struct song_in_hand {
         , details(details)
     {
     }
-    // Its transfers end with it, before the sinks they write into.
+    // Its transfer ends with it, before the sink it writes into.
     ~song_in_hand()
     {
         if (audio_transfer)
             transfers.cancel(*audio_transfer);
-        if (lyrics.transfer)
-            transfers.cancel(*lyrics.transfer);
     }
     song_in_hand(const song_in_hand &) = delete;
     song_in_hand &operator=(const song_in_hand &) = delete;
 
-    bool done() const { return audio == audio_step::over && lyric == lyric_step::over; }
+    bool done() const { return audio == audio_step::over; }
 
     transfer_set &transfers;
     std::size_t at;   // in the run's order
@@ -136,7 +191,7 @@ struct song_in_hand {
     std::shared_ptr<worker_outcome<song_on_disk>> looked;
 
     audio_step audio = audio_step::looking;
-    std::string tag;
+    song_tags tags; // with its cover, once in hand
     std::size_t tries = 0;
     std::size_t refusals = 0; // of its media address by the music service
     std::chrono::steady_clock::time_point retry_at{};
@@ -147,9 +202,7 @@ struct song_in_hand {
     bool saved = false;
     bool kept = false; // found on disk, not fetched
 
-    lyric_step lyric = lyric_step::over;
-    reply_in_hand lyrics;
-    std::chrono::steady_clock::time_point lyric_sent_at{};
-    std::string lyric_bytes;
-    std::unique_ptr<song_writer> lyric_file;
+    // Its lyrics, when they are asked for in this run; shared with the run's lyric queue, where
+    // they stay after the song has gone.
+    std::shared_ptr<lyrics_in_hand> lyrics;
 };

@@ -1,8 +1,10 @@
+#include "downloading/net/transfer_set.h"
 #include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/run_in_hand/song_in_hand.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/service/service_query.h"
 #include "downloading/stderr_line.h"
+#include "downloading/tags/id3v2_tag.h"
 #include "downloading/tags/lrc_header.h"
 #include "downloading/tags/lyric_file_name.h"
 #include "downloading/tags/lyrics_reply.h"
@@ -13,128 +15,218 @@
 
 namespace {
 
-// Refusals of lyric requests one after another that end the run's lyrics: the service is then
-// refusing the client, not a moment's load, and asking on would only bring the refusal that
-// stops a run on the next lookup sooner.
-constexpr int lyric_refusals_that_end_lyrics = 3;
+// A song's lyrics are asked for at most this often in a run; the next run asks again.
+constexpr std::size_t lyric_tries = 3;
+
+// The service's codes for a client it takes for a robot: always, and when the client has none
+// of the cookies it hands out.
+constexpr std::int64_t robot = -460;
+constexpr std::int64_t without_cookie = -462;
 
 } // namespace
 
-void run_in_hand::advance_lyrics(song_in_hand &song)
+void run_in_hand::ask_for_lyrics(song_in_hand &song)
 {
-    using step = song_in_hand::lyric_step;
+    if (lyrics_given_up)
+        return;
+    song.lyrics =
+        std::make_shared<lyrics_in_hand>(client.transfers(), song.at, song.id, song.details);
+    // In the run's order, whatever order the songs were looked at in.
+    const auto later = std::find_if(
+        lyric_queue.begin(), lyric_queue.end(),
+        [at = song.at](const std::shared_ptr<lyrics_in_hand> &queued) { return queued->at > at; });
+    lyric_queue.insert(later, song.lyrics);
+    // Asked for at once when the service gives a turn, so that they may be in hand before the
+    // song's tag is written.
+    advance_lyrics(*song.lyrics);
+}
+
+void run_in_hand::give_tag_when_due(song_in_hand &song)
+{
+    if (!song.into || !song.into->wants_tag())
+        return;
+    song_tags tags = song.tags;
+    if (song.lyrics) {
+        // A request in transfer ends soon, and its song waits for it behind the back-pressure; one
+        // that waits for a turn or after a refusal holds up no song.
+        if (song.lyrics->now == lyrics_in_hand::step::asking)
+            return;
+        tags.lyrics = song.lyrics->text;
+    }
+    song.into->give_tag(render_id3v2_3(tags));
+}
+
+void run_in_hand::song_left(const song_in_hand &song)
+{
+    if (!song.lyrics)
+        return;
+    song.lyrics->song_over = true;
+    if (song.saved)
+        song.lyrics->song_file = song.file_name;
+}
+
+void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
+{
+    using step = lyrics_in_hand::step;
     // Lyrics go only beside a song that has its name.
-    if (song.audio == song_in_hand::audio_step::over && !song.saved &&
-        song.lyric != step::writing) {
-        song.lyric = step::over;
+    if (lyrics.song_over && !lyrics.song_file && lyrics.now != step::writing) {
+        lyrics.now = step::over;
         return;
     }
-    switch (song.lyric) {
-    case step::ready: {
+    switch (lyrics.now) {
+    case step::queued: {
         if (lyrics_given_up) {
-            song.lyric = step::over;
+            lyrics.now = step::over;
             return;
         }
-        const std::string url = endpoints.music.origin() + lyric_query(song.id);
+        const std::string url = endpoints.music.origin() + lyric_query(lyrics.id);
         const auto now = clock::now();
         if (!take_turn(url, now))
             return;
-        song.lyric_sent_at = now;
-        song.lyrics.clear();
-        song.lyrics.transfer = client.transfers().start(
-            {url, redirects::https_only, codings::any, client.reply_limit(), {}}, song.lyrics.sink,
-            [&song](const transfer_result &result) { song.lyrics.result = result; });
-        song.lyric = step::asking;
+        ++lyrics.tries;
+        lyrics.sent_at = now;
+        lyrics.cookies_at_send = client.transfers().cookies_held();
+        lyrics.reply.clear();
+        lyrics.reply.transfer = client.transfers().start(
+            {url, redirects::https_only, codings::any, client.reply_limit(), {}}, lyrics.reply.sink,
+            [&lyrics](const transfer_result &result) { lyrics.reply.result = result; });
+        lyrics.now = step::asking;
         return;
     }
     case step::asking:
-        if (!song.lyrics.result)
+        if (!lyrics.reply.result)
             return;
-        lyrics_ended(song);
-        if (song.lyric != step::held)
+        lyrics_ended(lyrics);
+        if (lyrics.now != step::held)
             return;
         [[fallthrough]];
     case step::held:
-        if (song.audio != song_in_hand::audio_step::over)
+        if (!lyrics.song_file)
             return;
-        song.lyric_file = std::make_unique<song_writer>(disk, folder, std::move(song.lyric_bytes),
-                                                        lyric_file_name(song.file_name));
-        song.lyric = step::writing;
+        lyrics.file = std::make_unique<song_writer>(disk, folder, std::move(lyrics.file_bytes),
+                                                    lyric_file_name(*lyrics.song_file));
+        lyrics.now = step::writing;
         return;
     case step::writing:
-        if (!song.lyric_file->ended())
+        if (!lyrics.file->ended())
             return;
         try {
-            if (song.lyric_file->ending() == song_download::ending::name_taken)
-                stderr_line("the lyrics of " + song.file_name +
+            if (lyrics.file->ending() == song_download::ending::name_taken)
+                stderr_line("the lyrics of " + *lyrics.song_file +
                             " were there already and were kept");
         } catch (const disk_error &failure) {
             // Lyrics never fail their song.
-            stderr_line("no lyrics for " + song.file_name + ": " + failure.what());
+            stderr_line("no lyrics for " + *lyrics.song_file + ": " + failure.what());
         }
-        song.lyric = step::over;
+        lyrics.now = step::over;
         return;
     case step::over:
         return;
     }
 }
 
-void run_in_hand::lyrics_ended(song_in_hand &song)
+void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
 {
-    using step = song_in_hand::lyric_step;
-    const transfer_result result = *song.lyrics.result;
-    song.lyrics.transfer.reset();
-    song.lyric = step::over;
+    using step = lyrics_in_hand::step;
+    const transfer_result result = *lyrics.reply.result;
+    lyrics.reply.transfer.reset();
+    lyrics.now = step::over;
+    const std::string of = "the lyrics of song " + lyrics.id;
     try {
         if (result.failure)
             std::rethrow_exception(result.failure);
         const long status = result.head.status;
-        // Asked to wait as a lookup would be.
-        std::optional<std::string> refused = status_asking_to_wait(status);
-        if (!refused && !is_success(status)) {
-            stderr_line("no lyrics for " + song.file_name + ": status " + std::to_string(status));
+        if (const std::optional<std::string> refused = status_asking_to_wait(status)) {
+            lyrics_refused(lyrics, *refused, result.head.retry_after);
             return;
         }
-        boost::json::value document;
-        if (!refused) {
-            document = parse_json_reply(song.lyrics.body);
-            refused = code_asking_to_wait(read_service_code(document));
+        if (!is_success(status)) {
+            stderr_line("no " + of + ": status " + std::to_string(status));
+            return;
         }
-        const std::string url = endpoints.music.origin() + lyric_query(song.id);
-        if (refused) {
-            host_refused(url, song.lyric_sent_at, clock::now());
-            if (++lyric_refusals >= lyric_refusals_that_end_lyrics) {
-                lyrics_given_up = true;
-                stderr_line("the music service refused the lyrics of " + song.file_name + " (" +
-                            *refused + "), " + std::to_string(lyric_refusals) +
-                            " times in a row; no more lyrics are asked for in this run");
-                return;
+        const boost::json::value document = parse_json_reply(lyrics.reply.body);
+        const std::optional<std::int64_t> code = read_service_code(document);
+        if (const std::optional<std::string> refused = code_asking_to_wait(code)) {
+            lyrics_refused(lyrics, *refused, result.head.retry_after);
+            return;
+        }
+        if (code == robot || (code == without_cookie && lyrics.cookies_at_send > 0)) {
+            host_refused(endpoints.music.origin() + lyric_query(lyrics.id), lyrics.sent_at,
+                         clock::now());
+            give_up_lyrics("code " + std::to_string(*code));
+            return;
+        }
+        if (code == without_cookie) {
+            // Refused for the cookie it could not carry: asked again once the service set one.
+            if (client.transfers().cookies_held() > 0 && lyrics.tries < lyric_tries) {
+                stderr_line("the music service refused " + of + " with code " +
+                            std::to_string(*code) + " and set a cookie; asking again with it");
+                lyrics.now = step::queued;
+            } else {
+                stderr_line("no " + of + ": code " + std::to_string(*code));
             }
-            // Every lyric request waits, and this one is asked again after the wait.
-            const auto place = static_cast<std::size_t>(lyric_refusals - 1);
-            const std::chrono::milliseconds wait = endpoints.wait_asked(
-                result.head.retry_after,
-                endpoints.refusal_waits.empty()
-                    ? std::chrono::milliseconds(0)
-                    : endpoints.refusal_waits[std::min(place, endpoints.refusal_waits.size() - 1)]);
-            waits.hold(endpoints.music.origin(), std::chrono::steady_clock::now() + wait);
-            stderr_line("the music service refused the lyrics of " + song.file_name + " (" +
-                        *refused + "); lyrics are asked for again in " +
-                        std::to_string(wait.count()) + " ms");
-            song.lyric = step::ready;
             return;
         }
-        host_answered(url);
+        host_answered(endpoints.music.origin() + lyric_query(lyrics.id));
         lyric_refusals = 0;
-        const std::optional<song_lyrics> lyrics = read_lyrics(document);
-        if (!lyrics)
+        lyrics_refused_since.reset();
+        if (code && *code != 200) {
+            // Not the service's word that there are none: the next run asks again.
+            stderr_line("no " + of + ": code " + std::to_string(*code));
             return;
-        song.lyric_bytes = lrc_file_bytes(lrc_header(song.details),
-                                          merged_lyrics(lyrics->original, lyrics->translation));
-        song.lyric = step::held;
+        }
+        const std::optional<song_lyrics> read = read_lyrics(document);
+        lyrics.text = read ? merged_lyrics(read->original, read->translation) : std::string();
+        if (lyrics.text->empty())
+            return;
+        lyrics.file_bytes = lrc_file_bytes(lrc_header(lyrics.details), *lyrics.text);
+        lyrics.now = step::held;
     } catch (const transfer_error &failure) {
-        stderr_line("no lyrics for " + song.file_name + ": " + failure.what());
+        stderr_line("no " + of + ": " + failure.what());
     } catch (const unusable_reply &failure) {
-        stderr_line("no lyrics for " + song.file_name + ": " + failure.what());
+        stderr_line("no " + of + ": " + failure.what());
     }
+}
+
+void run_in_hand::lyrics_refused(lyrics_in_hand &lyrics, const std::string &why,
+                                 std::int64_t retry_after)
+{
+    const auto now = clock::now();
+    const std::string url = endpoints.music.origin() + lyric_query(lyrics.id);
+    host_refused(url, lyrics.sent_at, now);
+    if (!lyrics_refused_since)
+        lyrics_refused_since = now;
+    if (now - *lyrics_refused_since >= endpoints.lyrics_refused_for) {
+        give_up_lyrics(why + " for " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                          now - *lyrics_refused_since)
+                                          .count()) +
+                       " s without a lyric answered");
+        return;
+    }
+    if (lyrics.tries >= lyric_tries) {
+        stderr_line("the music service refused the lyrics of song " + lyrics.id + " (" + why +
+                    ") " + std::to_string(lyrics.tries) +
+                    " times; the next run asks for them again");
+        return;
+    }
+    // Every request to the service waits, and these lyrics are asked again after the wait.
+    const std::size_t place = std::min(lyric_refusals, endpoints.refusal_waits.size() - 1);
+    ++lyric_refusals;
+    const std::chrono::milliseconds wait = endpoints.wait_asked(
+        retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
+                                                     : endpoints.refusal_waits[place]);
+    waits.hold(url, now + wait);
+    stderr_line("the music service refused the lyrics of song " + lyrics.id + " (" + why +
+                "); asking again in " + std::to_string(wait.count()) + " ms");
+    lyrics.now = lyrics_in_hand::step::queued;
+}
+
+void run_in_hand::give_up_lyrics(const std::string &why)
+{
+    if (lyrics_given_up)
+        return;
+    lyrics_given_up = true;
+    stderr_line("the music service refuses lyric requests (" + why +
+                "); no more lyrics are asked for in this run");
 }

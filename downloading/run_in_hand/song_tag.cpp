@@ -3,7 +3,6 @@
 #include "downloading/run_in_hand/song_in_hand.h"
 #include "downloading/stderr_line.h"
 #include "downloading/tags/cover_image.h"
-#include "downloading/tags/id3v2_tag.h"
 #include "downloading/tags/song_id_frame.h"
 
 const cover_in_hand &run_in_hand::cover_at(const std::string &address)
@@ -51,7 +50,8 @@ const cover_in_hand &run_in_hand::cover_at(const std::string &address)
     return cover;
 }
 
-std::optional<std::string> run_in_hand::song_tag(const std::string &id, const song_details &details)
+std::optional<song_tags> run_in_hand::tags_with_cover(const std::string &id,
+                                                      const song_details &details)
 {
     song_tags tags = details.tags;
     tags.page = song_page_address(id);
@@ -62,5 +62,5 @@ std::optional<std::string> run_in_hand::song_tag(const std::string &id, const so
         tags.cover = cover.image;
         tags.cover_mime = cover_mime_type(tags.cover);
     }
-    return render_id3v2_3(tags);
+    return tags;
 }

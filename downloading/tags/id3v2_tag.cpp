@@ -5,6 +5,7 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/urllinkframe.h>
 
 #include <memory>
@@ -51,6 +52,16 @@ std::string render_id3v2_3(const song_tags &tags)
         auto page = std::make_unique<TagLib::ID3v2::UrlLinkFrame>(TagLib::ByteVector("WOAS"));
         page->setUrl(unicode(*tags.page));
         tag.addFrame(page.release());
+    }
+    if (tags.lyrics) {
+        // After the page, so that the page stays within a later run's reach however long the
+        // lyrics; before the cover, so that the run sees them. "XXX": the service names no
+        // language.
+        auto lyrics =
+            std::make_unique<TagLib::ID3v2::UnsynchronizedLyricsFrame>(TagLib::String::UTF16);
+        lyrics->setLanguage(TagLib::ByteVector("XXX"));
+        lyrics->setText(unicode(*tags.lyrics));
+        tag.addFrame(lyrics.release());
     }
     if (!tags.cover.empty()) {
         auto picture = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();

@@ -88,40 +88,52 @@ std::size_t song_id_extent(std::string_view header)
     return std::min(header_size + tag->size, song_id_reach);
 }
 
-std::optional<std::string> read_song_id_frame(std::string_view start)
+song_frames read_song_frames(std::string_view start)
 {
+    song_frames found;
     const std::optional<tag_header> tag = read_tag_header(start);
     // Unsynchronisation would have to be undone before the frames could be read.
     if (!tag || tag->flags & 0x80)
-        return std::nullopt;
+        return found;
     const std::string_view frames =
         start.substr(0, std::min({start.size(), header_size + tag->size, song_id_reach}));
     std::size_t at = header_size;
     if (tag->flags & 0x40) {
         // An extended header: v2.3 gives its size after the size field, v2.4 its whole size.
         if (frames.size() < at + 4)
-            return std::nullopt;
+            return found;
         const std::optional<std::size_t> size =
             tag->version == 3 ? plain_size(frames, at) + 4 : syncsafe_size(frames, at);
         if (!size)
-            return std::nullopt;
+            return found;
         at += *size;
     }
     while (at + header_size <= frames.size()) {
         const std::string_view id = frames.substr(at, 4);
         if (id == "APIC" || !is_frame_id(id))
-            return std::nullopt; // the cover, the padding, or bytes that are no frame
+            break; // the cover, the padding, or bytes that are no frame
         const std::optional<std::size_t> size =
             tag->version == 3 ? plain_size(frames, at + 4) : syncsafe_size(frames, at + 4);
-        if (!size || *size > frames.size() - at - header_size)
-            return std::nullopt;
+        if (!size)
+            break;
+        // The lyrics are known by their frame's header alone, even when their text runs past
+        // the bytes given; they count only in a file that names its song.
+        if (id == "USLT")
+            found.lyrics = true;
+        if (*size > frames.size() - at - header_size)
+            break;
         // Compressed, encrypted, grouped or otherwise transformed content is no address as is.
         const bool plain = byte_at(frames, at + 9) == 0;
-        if (id == "WOAS" && plain) {
-            if (std::optional<std::string> song = page_id(frames.substr(at + header_size, *size)))
-                return song;
-        }
+        if (id == "WOAS" && plain && !found.id)
+            found.id = page_id(frames.substr(at + header_size, *size));
         at += header_size + *size;
     }
-    return std::nullopt;
+    if (!found.id)
+        found.lyrics = false;
+    return found;
+}
+
+std::optional<std::string> read_song_id_frame(std::string_view start)
+{
+    return read_song_frames(start).id;
 }

@@ -24,3 +24,12 @@ std::size_t song_id_extent(std::string_view header);
 // a frame that is not well formed; nothing is found in a tag Melvoran would not write
 // (unsynchronised, or the frame compressed or encrypted), and nothing throws.
 std::optional<std::string> read_song_id_frame(std::string_view start);
+
+// What a later run reads of a file's tag: its song's id, as above, and whether the tag holds a
+// lyric frame (USLT) before the cover, even an empty one, which says the service had none. A
+// file without an id has no lyrics known either.
+struct song_frames {
+    std::optional<std::string> id;
+    bool lyrics = false;
+};
+song_frames read_song_frames(std::string_view start);

@@ -20,6 +20,10 @@ struct song_tags {
     std::optional<int> year;
     // The address of the song's page (WOAS), by which a later run knows the file's song.
     std::optional<std::string> page;
+    // The song's lyrics (USLT), time stamps kept, as players that show timed lyrics read them;
+    // empty for a song the service said has none, which players pass over and a later run
+    // takes as the service's answer. Left out while they are not known.
+    std::optional<std::string> lyrics;
     std::string cover;      // image bytes, empty when there is none
     std::string cover_mime; // "image/jpeg" or "image/png" with a cover
 };

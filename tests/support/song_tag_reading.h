@@ -10,9 +10,11 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/urllinkframe.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,10 @@ struct read_tag {
     std::string cover_mime;
     bool front_cover = false;
     std::string page; // WOAS
+    // USLT: its text, its language and whether it is UTF-16; none without the frame.
+    std::optional<std::string> lyrics;
+    std::string lyrics_language;
+    bool lyrics_utf16 = false;
 };
 
 inline read_tag tag_of(const QString &path)
@@ -78,6 +84,13 @@ inline read_tag tag_of(const QString &path)
             seen.cover.assign(picture->picture().data(), picture->picture().size());
             seen.cover_mime = picture->mimeType().to8Bit(true);
             seen.front_cover = picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover;
+        } else if (auto *lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frame)) {
+            seen.lyrics = lyrics->text().to8Bit(true);
+            seen.lyrics_language =
+                lyrics->language().data()
+                    ? std::string(lyrics->language().data(), lyrics->language().size())
+                    : std::string();
+            seen.lyrics_utf16 = lyrics->textEncoding() == TagLib::String::UTF16;
         } else if (auto *url = dynamic_cast<TagLib::ID3v2::UrlLinkFrame *>(frame)) {
             if (id == "WOAS")
                 seen.page = url->url().to8Bit();

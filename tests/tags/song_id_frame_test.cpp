@@ -187,3 +187,38 @@ TEST_CASE("an id behind frames of other kinds, an extended header, another page 
         CHECK(id_in(r.bytes) == "186016");
     }
 }
+
+TEST_CASE("a lyric frame is found beside the id, even one that runs past what is read")
+{
+    struct row {
+        const char *name;
+        std::optional<std::string> lyrics;
+        std::size_t read; // of the tag's first bytes; 0 for all
+        bool found;
+    };
+    const std::string long_lyrics(40'000, 'l'); // 80 KB in UTF-16, past the reach
+    const std::vector<row> rows{
+        {"none", std::nullopt, 0, false},
+        {"lyrics", std::string("[00:01.00]故事的小黄花\n"), 0, true},
+        {"the service's word that it has none", std::string(), 0, true},
+        {"lyrics past the reach", long_lyrics, song_id_reach, true},
+    };
+    for (const row &r : rows) {
+        CAPTURE(r.name);
+        song_tags tags = tags_with("\xff\xd8\xff\xe0 small cover");
+        tags.lyrics = r.lyrics;
+        const std::string tag = render_id3v2_3(tags);
+        const song_frames found = read_song_frames(r.read ? tag.substr(0, r.read) : tag);
+        CHECK(found.id == "186016");
+        CHECK(found.lyrics == r.found);
+    }
+    // Lyrics in a tag that names no song are no song's.
+    song_tags anonymous = tags_with("\xff\xd8\xff\xe0");
+    anonymous.page.reset();
+    anonymous.lyrics = "[00:01.00]la\n";
+    CHECK_FALSE(read_song_frames(render_id3v2_3(anonymous)).lyrics);
+    // Found before the cover only: a frame after it is not walked to.
+    CHECK_FALSE(read_song_frames(tag_v3(frame_v3("WOAS", page) + frame_v3("APIC", "x") +
+                                        frame_v3("USLT", "lyrics")))
+                    .lyrics);
+}

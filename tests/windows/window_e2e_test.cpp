@@ -20,6 +20,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
 
 #include <algorithm>
 #include <array>
@@ -286,6 +287,15 @@ TEST_CASE("a song's tag in Chinese, its cover and its lyrics, read back as a pla
     REQUIRE_MESSAGE(lyrics != files.end(), shown_names(files));
     CHECK(lyrics->second == "\xef\xbb\xbf[ti:晴天/Live]\n[ar:周杰伦/费玉清]\n[al:叶惠美]\n"
                             "[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n");
+    // The same lines in the tag, as players that read only the tag show them.
+    const TagLib::ID3v2::FrameList in_tag = tag.frameList("USLT");
+    REQUIRE(in_tag.size() == 1);
+    const auto *uslt =
+        dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(in_tag.front());
+    REQUIRE(uslt);
+    CHECK(uslt->textEncoding() == TagLib::String::UTF16);
+    CHECK(uslt->language() == TagLib::ByteVector("XXX"));
+    CHECK(uslt->text().to8Bit(true) == "[00:01.00]故事的小黄花\n[00:01.00]little yellow flower\n");
 }
 
 TEST_CASE("an album by its link: its folder, its songs with their ids, its list")
@@ -323,6 +333,10 @@ TEST_CASE("an album by its link: its folder, its songs with their ids, its list"
     REQUIRE(album_artist_text);
     CHECK(album_artist_text->textEncoding() == TagLib::String::UTF16);
     CHECK(album_artist_text->toString().to8Bit(true) == "周杰伦");
+    // The service has no lyrics of this one: its tag says so with an empty lyric frame.
+    const TagLib::ID3v2::FrameList lyrics = tag.frameList("USLT");
+    REQUIRE(lyrics.size() == 1);
+    CHECK(lyrics.front()->toString().isEmpty());
 }
 
 TEST_CASE("names that differ in case only are told apart as NTFS tells them apart")
