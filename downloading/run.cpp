@@ -78,11 +78,8 @@ void couldmusic::look_up_and_download(const typed_id &typed)
         get_artist(typed.id);
         break;
     }
-    current_run().on_a_disk_worker([folder = save_path] {
-        if (!is_folder(folder))
-            make_folder(folder);
-        remove_leftover_temporaries(folder);
-    });
+    make_run_folder(save_path);
+    current_run().on_a_disk_worker([folder = save_path] { remove_leftover_temporaries(folder); });
     download();
 }
 

@@ -106,10 +106,7 @@ private slots:
                                                     httplib::Response &response) {
             response.set_content(audio_for(request.matches[1].str()), "audio/mpeg");
         });
-        services endpoints;
-        endpoints.music = music.endpoint();
-        endpoints.ca_file = test_cert("ca.pem");
-        quick_waits(endpoints);
+        const services endpoints = test_services(music);
 
         const captured_stderr err;
         std::size_t first_run_ended = 0;

@@ -437,11 +437,7 @@ private slots:
                 cdn_origin + (request.get_param_value("id") == "5.mp3" ? "/audio/5.mp3" : "/404"),
                 302);
         });
-        services endpoints;
-        endpoints.music = music.endpoint();
-        endpoints.ca_file = test_cert("ca.pem");
-        quick_waits(endpoints);
-        app_under_test app(endpoints);
+        app_under_test app(test_services(music));
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 
@@ -487,11 +483,7 @@ private slots:
                            });
         music.server().Get("/404", answer("<html>404</html>", "text/html"));
         cdn.server().Get("/audio/1.mp3", answer(audio_for("1"), "audio/mpeg"));
-        services endpoints;
-        endpoints.music = music.endpoint();
-        endpoints.ca_file = test_cert("ca.pem");
-        quick_waits(endpoints);
-        app_under_test app(endpoints);
+        app_under_test app(test_services(music));
 
         app.start_with(app.playlist_entry(), u"77"_qs);
 

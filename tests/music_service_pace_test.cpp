@@ -62,10 +62,7 @@ struct media_world {
     static services endpoints(const fake_service &music,
                               const std::function<void(services &)> &tune)
     {
-        services s;
-        s.music = music.endpoint();
-        s.ca_file = test_cert("ca.pem");
-        quick_waits(s);
+        services s = test_services(music);
         if (tune)
             tune(s);
         return s;

@@ -1,5 +1,6 @@
 #include "downloading/disk/path_safe_name.h"
 
+#include "downloading/text/ascii_case.h"
 #include "downloading/text/utf16.h"
 #include "downloading/text/utf8.h"
 
@@ -26,14 +27,6 @@ std::string for_windows(const std::string &name)
     return name;
 }
 
-std::string upper_ascii(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // What every result must be, whatever the input: one component Windows and Linux both accept.
 void check_component(const std::string &component)
 {
@@ -52,7 +45,7 @@ void check_component(const std::string &component)
         CHECK(c >= 0x20);
         CHECK(c != 0x7f);
     }
-    const std::string base = upper_ascii(trimmed(component.substr(0, component.find('.'))));
+    const std::string base = ascii_upper(trimmed(component.substr(0, component.find('.'))));
     for (const char *reserved : {"CON", "PRN", "AUX", "NUL", "COM1", "LPT1", "COM0", "LPT9"})
         CHECK(base != reserved);
 }

@@ -2,6 +2,7 @@
 
 #include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/song_file_names.h"
+#include "downloading/text/ascii_case.h"
 
 #include <cerrno>
 #include <string>
@@ -17,17 +18,11 @@
 
 namespace {
 
-// Every ASCII letter in the other case: a temporary's name has letters in its prefix, so the
-// result always differs from it.
-std::string other_case(std::string name)
+// The name in upper case: a temporary's prefix is in lower case, so the result always differs
+// from it.
+std::string other_case(const std::string &name)
 {
-    for (char &c : name) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name;
+    return ascii_upper(name);
 }
 
 // A random name is taken only by chance: a few tries, never an endless loop.

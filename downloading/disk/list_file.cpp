@@ -5,7 +5,7 @@
 #include "downloading/disk/path_safe_name.h"
 #include "downloading/disk/song_file.h"
 #include "downloading/disk/utf8_path.h"
-#include "downloading/text/ascii_lower.h"
+#include "downloading/text/ascii_case.h"
 #include "downloading/text/one_line.h"
 
 #include <charconv>

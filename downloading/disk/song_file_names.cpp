@@ -8,6 +8,8 @@
 #if defined(_WIN32)
 #include "downloading/disk/windows_api.h"
 #include "downloading/text/utf16.h"
+#else
+#include "downloading/text/ascii_case.h"
 #endif
 
 namespace {
@@ -27,13 +29,6 @@ std::wstring invariant_upper(const std::wstring &name)
                                                           name.data(), size, upper.data(), size,
                                                           nullptr, nullptr, 0)));
     return upper;
-}
-#else
-std::string ascii_upper(std::string name)
-{
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return name;
 }
 #endif
 

@@ -1,5 +1,5 @@
 #include "downloading/net/host_waits.h"
-#include "downloading/text/ascii_lower.h"
+#include "downloading/text/ascii_case.h"
 
 #include <curl/curl.h>
 

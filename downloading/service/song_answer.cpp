@@ -1,5 +1,5 @@
 #include "downloading/service/song_answer.h"
-#include "downloading/text/ascii_lower.h"
+#include "downloading/text/ascii_case.h"
 
 #include <algorithm>
 

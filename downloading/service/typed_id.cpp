@@ -1,6 +1,6 @@
 #include "downloading/service/typed_id.h"
 
-#include "downloading/text/ascii_lower.h"
+#include "downloading/text/ascii_case.h"
 #include "downloading/text/utf8.h"
 
 #include <algorithm>

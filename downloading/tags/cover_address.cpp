@@ -1,16 +1,16 @@
 #include "downloading/tags/cover_address.h"
 
 #include "downloading/service/reply_reading.h"
+#include "downloading/text/ascii_case.h"
 
 #include <algorithm>
 
 namespace {
 
+// The prefix is in lower case.
 bool starts_with_ascii_case(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char p, char t) { return p == (t >= 'A' && t <= 'Z' ? t | 0x20 : t); });
+    return ascii_lower(text.substr(0, prefix.size())) == prefix;
 }
 
 } // namespace

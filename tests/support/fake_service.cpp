@@ -59,13 +59,19 @@ std::size_t fake_service::connections() const
     return ports.size();
 }
 
-services test_services(const fake_service &music, const fake_service &resolver)
+services test_services(const fake_service &music)
 {
     services s;
     s.music = music.endpoint();
-    s.resolver = resolver.endpoint();
     s.ca_file = test_cert("ca.pem");
     quick_waits(s);
+    return s;
+}
+
+services test_services(const fake_service &music, const fake_service &resolver)
+{
+    services s = test_services(music);
+    s.resolver = resolver.endpoint();
     return s;
 }
 

@@ -44,6 +44,8 @@ private:
     std::vector<seen> log;
 };
 
-// The two fake services, trusted through the test CA, with waits before trying again kept short.
+// The fake music service without a resolver, so that the audio comes by its media address, or
+// the two fake services; trusted through the test CA, with waits before trying again kept short.
+services test_services(const fake_service &music);
 services test_services(const fake_service &music, const fake_service &resolver);
 void quick_waits(services &s);
