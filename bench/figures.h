@@ -14,6 +14,9 @@ struct throughput_runs {
 void figure_memory(bench_world &world);
 throughput_runs figure_throughput(bench_world &world);
 void figure_connections(const throughput_runs &throughput);
+// Figure 1c: figure 1's playlist saved by the command line, each run a process of its own from
+// its start to its exit, against curl + sync.
+void figure_command_line(bench_world &world);
 // Runs figure 1's playlist again where its last run saved it, and removes that run.
 void figure_rerun(bench_world &world, const paired_runs &first);
 void figure_large_playlists(bench_world &world);

@@ -79,8 +79,8 @@ settings parse_settings(const QCoreApplication &application)
                defaults.failing_every);
     const QCommandLineOption only(
         QStringLiteral("figures"),
-        QStringLiteral("the figures to measure, comma-separated, all unless given: 1 (with 1b "
-                       "and 3), 2, 4 (with 1), 5, 6, 7, 8 (with 8b), 9, 10, 11"),
+        QStringLiteral("the figures to measure, comma-separated, all unless given: 1 (with 1b, "
+                       "1c and 3), 2, 4 (with 1), 5, 6, 7, 8 (with 8b), 9, 10, 11"),
         QStringLiteral("list"));
     parser.addOption(only);
     parser.process(application);
@@ -153,6 +153,8 @@ void measure(const settings &config, const QString &work)
     if (config.wants(1) || config.wants(4)) {
         const throughput_runs throughput = figure_throughput(world);
         figure_connections(throughput);
+        if (config.wants(1))
+            figure_command_line(world);
         if (config.wants(4))
             figure_rerun(world, throughput.direct);
         else

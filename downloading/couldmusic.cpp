@@ -35,8 +35,13 @@ run_in_hand &couldmusic::current_run()
     if (!this_run)
         this_run = std::make_unique<run_in_hand>(
             endpoints, headers,
-            run_window{[this] { keep_window_alive(); }, [this] { root->handle_pending_events(); },
-                       song_name});
+            run_window{
+                [this] { keep_window_alive(); }, [this] { root->handle_pending_events(); },
+                song_name,
+                [this](const std::string &file_name, song_ending how, const std::string &reason) {
+                    root->song_ended(file_name, how, reason);
+                }},
+            names_by);
     return *this_run;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloading/bound_text.h"
+#include "downloading/disk/name_pattern.h"
 #include "downloading/main_window.h"
 #include "downloading/net/http_client.h"
 #include "downloading/services.h"
@@ -47,6 +48,8 @@ public:
     song_list_map song_list;
     std::filesystem::path save_path;
     std::map<std::string, std::string> headers;
+    // How new songs are named: the window's names unless the command line says otherwise.
+    name_pattern names_by = parse_name_pattern(default_name_pattern);
 
 private:
     services endpoints;

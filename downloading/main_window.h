@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 class couldmusic;
+
+// How a song of a run ended.
+enum class song_ending { saved, kept, failed };
 
 // The window a run belongs to, as the application sees it; each toolkit's window provides it.
 // During a run the window lives only through handle_pending_events(), which the run calls
@@ -19,4 +25,12 @@ public:
     virtual void handle_pending_events() = 0;
     // Whether the window is on the screen: false before it is shown and once it was closed.
     virtual bool is_shown() const = 0;
+    // The body bytes the run has received so far, as its progress is shown; for a rate.
+    virtual void bytes_received(std::int64_t /*total*/) {}
+    // A song of the run ended, by its file's name; a failed one with its reason for the user.
+    // The windows show the count and the tooltip instead, and need nothing of it.
+    virtual void song_ended(const std::string & /*file_name*/, song_ending /*how*/,
+                            const std::string & /*reason*/)
+    {
+    }
 };

@@ -22,6 +22,9 @@ trap 'as_root dpkg -r melvoran >/dev/null' EXIT
 test -f /usr/share/applications/io.github.melvoran.Melvoran.desktop
 test -f /usr/share/metainfo/io.github.melvoran.Melvoran.metainfo.xml
 test -f /usr/share/icons/hicolor/scalable/apps/io.github.melvoran.Melvoran.svg
+test -f /usr/share/man/man1/melvoran.1.gz
+# The command line needs no display.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/melvoran --version
 
 scratch=$(mktemp -d)
 status=0

@@ -3,7 +3,8 @@
 # engine's file calls on the long form of their paths, the Linux suite's safe names created on a
 # Windows file system, the engine's and the tags' unit tests, the GUI program's stderr lines on
 # the console it was started from, libcurl for Windows against HTTPS servers on the Linux side,
-# and the program's window end to end against fake music services there, on a virtual X display.
+# the program's window end to end against fake music services there, on a virtual X display,
+# and the command line (melvoran.com's code) against them with its output redirected.
 # The Windows test programs are built with the program, in its tree (tests/windows/). Argument:
 # the Linux build folder (default build); the Windows programs, their libraries and a scratch
 # Wine prefix go inside it.
@@ -164,6 +165,19 @@ if [[ -f "$tests/window_e2e_test.exe" ]]; then
     step "the window end to end" window_test
 else
     failed+=("the window end to end: not built")
+fi
+
+# The command line needs no display: its code against the fake services, and the real
+# melvoran.com's own answers.
+program_com="Z:$out/program/app/melvoran.com"
+command_line_test() {
+    with_servers "$out/fake_music_services" "fake music services" \
+        limited 300 "$wine" "$tests/command_line_e2e_test.exe" "program=${program_com//\//\\}"
+}
+if [[ -f "$tests/command_line_e2e_test.exe" ]]; then
+    step "the command line end to end" command_line_test
+else
+    failed+=("the command line end to end: not built")
 fi
 
 if ((${#failed[@]})); then

@@ -98,7 +98,7 @@ TEST_CASE("transfers to one host share at most four connections, all at once")
     CHECK(service.connections() == 4);
 }
 
-TEST_CASE("a full sink pauses its transfer until it has room")
+TEST_CASE("a full sink pauses its transfer until it has room, its bytes counted once taken")
 {
     fake_service service;
     const std::string sent(std::size_t{4} << 20, 'x');
@@ -121,11 +121,14 @@ TEST_CASE("a full sink pauses its transfer until it has room")
         set.drive(20ms);
     CHECK(into.body.size() == taken);
     CHECK_FALSE(ended);
+    // What curl hands over again once resumed is counted once, when taken.
+    CHECK(set.bytes_taken() == static_cast<std::int64_t>(taken));
 
     into.full_now = false;
     drive_until(set, [&] { return ended; });
     CHECK(into.pieces_while_full.at(true) == 0);
     CHECK(into.body == sent);
+    CHECK(set.bytes_taken() == static_cast<std::int64_t>(sent.size()));
 }
 
 TEST_CASE("a cancelled transfer ends at once and is never reported")

@@ -42,6 +42,7 @@ void couldmusic::show_progress()
             if (length > 0)
                 share += std::min(1.0, static_cast<double>(received) / static_cast<double>(length));
         }
+        root->bytes_received(session().transfers().bytes_taken());
         const double length = window_layout::total_length * (static_cast<double>(index) + share) /
                               static_cast<double>(song_list.size());
         // Only ever growing: a song tried again starts its share afresh.

@@ -58,6 +58,7 @@ struct transfer_set::transfer {
     done_function done;
 
     std::int64_t taken = 0;
+    std::int64_t *set_taken = nullptr; // the set's count of every transfer's body bytes
     bool begun = false;
     bool too_large = false;
     bool paused = false;
@@ -103,6 +104,7 @@ size_t write_body(char *data, size_t size, size_t count, void *user) noexcept
         return 0;
     }
     into->taken += static_cast<std::int64_t>(bytes);
+    *into->set_taken += static_cast<std::int64_t>(bytes);
     return bytes;
 }
 
@@ -205,6 +207,7 @@ transfer_set::transfer_id transfer_set::start(const transfer_request &request, r
         throw transfer_error("libcurl could not create a handle");
     t->url = request.url;
     t->sink = &into;
+    t->set_taken = &taken;
     t->size_limit = request.max_size;
     t->stall_limit = request.stall_limit.count() > 0 ? request.stall_limit : stall_timeout;
     t->done = std::move(done);

@@ -63,6 +63,8 @@ public:
 
     // The body bytes received and the declared length (-1 when not known yet).
     std::pair<std::int64_t, std::int64_t> progress(transfer_id id) const;
+    // The body bytes every transfer of the set has taken so far, ended ones included.
+    std::int64_t bytes_taken() const { return taken; }
     std::size_t size() const { return transfers.size(); }
     // How many cookies the set holds now.
     std::size_t cookies_held() const;
@@ -94,4 +96,5 @@ private:
     transfer_id last_id = 0;
     std::chrono::steady_clock::time_point last_drive{};
     std::map<transfer_id, std::unique_ptr<transfer>> transfers;
+    std::int64_t taken = 0;
 };

@@ -16,12 +16,14 @@
 #include <utility>
 
 run_in_hand::run_in_hand(const services &endpoints_,
-                         const std::map<std::string, std::string> &headers, run_window window_)
+                         const std::map<std::string, std::string> &headers, run_window window_,
+                         name_pattern names_by_)
     : endpoints(endpoints_)
     , window(std::move(window_))
     , client(headers, endpoints.ca_file, endpoints.connect_timeout, endpoints.stall_timeout,
              endpoints.max_lookup_size)
     , music_pace(endpoints.pace)
+    , names_by(std::move(names_by_))
     , disk(transfers_at_once, [this] { client.transfers().wake(); })
 {
 }
@@ -95,6 +97,7 @@ void run_in_hand::count_failed(const std::string &name, const std::string &reaso
 {
     insert_in_run_order(failures, failure_places, place, song_failure{name, reason});
     window.status.set_tip(failure_tip(failures));
+    window.song_ended(name, song_ending::failed, reason);
 }
 
 void run_in_hand::fail_song(const std::string &name, const std::string &reason,
@@ -131,7 +134,8 @@ void run_in_hand::start_song(std::size_t at, const song_list_map &songs)
     // A song found by its id keeps its file under whatever name; a new one claims a free name,
     // in the run's order, or finds a file without an id under it, which counts as the song.
     const std::string *found = on_disk->file_of(id);
-    const std::string file_name = found ? *found : names.claim(key);
+    const std::string file_name =
+        found ? *found : names.claim(song_name_by(names_by, key, id, details.tags));
 
     auto song = std::make_unique<song_in_hand>(client.transfers(), at, key, id, file_name, details);
     // What the name holds is asked of a worker, so that even a lookup on a slow share keeps
@@ -154,6 +158,7 @@ void run_in_hand::song_looked_at(song_in_hand &song)
         list_song(song.file_name, song.details, song.at);
         song.audio = song_in_hand::audio_step::over;
         song.saved = true;
+        song.kept = true;
         // Its tag may hold the lyrics, or the service's word that it has none.
         if (!found.has_lyrics && !on_disk->has_lyrics_in_tag(song.file_name))
             ask_for_lyrics(song);
@@ -201,7 +206,15 @@ std::size_t run_in_hand::advance_songs()
         return lyrics->now == lyrics_in_hand::step::over;
     });
     const auto before = in_hand.size();
-    std::erase_if(in_hand, [](const std::unique_ptr<song_in_hand> &song) { return song->done(); });
+    std::erase_if(in_hand, [this](const std::unique_ptr<song_in_hand> &song) {
+        if (!song->done())
+            return false;
+        // A failed one was told when it failed.
+        if (song->saved)
+            window.song_ended(song->file_name, song->kept ? song_ending::kept : song_ending::saved,
+                              {});
+        return true;
+    });
 
     // A wait long enough to be shown is shown until it ends, though its last seconds alone
     // would not be.

@@ -3,8 +3,10 @@
 #include "downloading/bound_text.h"
 #include "downloading/disk/disk_workers.h"
 #include "downloading/disk/list_file.h"
+#include "downloading/disk/name_pattern.h"
 #include "downloading/disk/song_file_names.h"
 #include "downloading/disk/song_ids_on_disk.h"
+#include "downloading/main_window.h"
 #include "downloading/net/host_pace.h"
 #include "downloading/net/host_waits.h"
 #include "downloading/net/http_client.h"
@@ -30,12 +32,14 @@ struct lyrics_in_hand;
 struct cover_in_hand;
 
 // What a run needs of the window it runs for: a pump that throws run_ended once the window is
-// closed, one that never throws (for the run's own end), and the status field, whose tooltip
-// lists the songs that failed.
+// closed, one that never throws (for the run's own end), the status field, whose tooltip
+// lists the songs that failed, and where each song's end is told.
 struct run_window {
     std::function<void()> keep_alive;
     std::function<void()> handle_events;
     bound_text &status;
+    std::function<void(const std::string &file_name, song_ending how, const std::string &reason)>
+        song_ended;
 };
 
 // One run's working state, from its start to its end: its connections, its disk workers, the
@@ -46,8 +50,9 @@ class run_in_hand {
 public:
     using clock = std::chrono::steady_clock;
 
+    // New songs are named by the pattern.
     run_in_hand(const services &endpoints, const std::map<std::string, std::string> &headers,
-                run_window window);
+                run_window window, name_pattern names_by);
     // Ends the transfers, then waits for the disk workers to finish what they were handed
     // (a song whose last byte is in is still named), handling the window's events meanwhile.
     ~run_in_hand();
@@ -142,6 +147,7 @@ private:
     // the folder compares them.
     std::optional<song_ids_on_disk> on_disk; // filled by a worker, so it outlives them
     song_file_names names;
+    name_pattern names_by;
     std::filesystem::path folder;
     // A worker for each song in transfer, so that one held up by its sync holds up no other.
     // They wake the loop when a file's work is done. After the client, whose transfers they wake.

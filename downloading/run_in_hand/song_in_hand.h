@@ -203,6 +203,7 @@ struct song_in_hand {
     std::optional<transfer_set::transfer_id> audio_transfer;
     std::optional<transfer_result> audio_result;
     bool saved = false;
+    bool kept = false; // found on disk, not fetched
 
     // Its lyrics, when they are asked for in this run; shared with the run's lyric queue, where
     // they stay after the song has gone.

@@ -1,0 +1,73 @@
+// The program's command line on Windows: melvoran.com, a console program beside melvoran.exe.
+// cmd and PowerShell take the .com before the .exe of one name, so "melvoran <link>" typed in
+// the program's folder runs here, in the console, and the shell waits for its end; a
+// double-click on melvoran.exe opens the window with no console at all. Without arguments it
+// opens the window too.
+
+#include "downloading/disk/windows_api.h"
+#include "downloading/stderr_line.h"
+#include "downloading/text/utf16.h"
+#include "window/terminal/run_from_command_line.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct handle_closer {
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using owned_handle = std::unique_ptr<void, handle_closer>;
+
+// The console's code page for the engine's stderr lines, UTF-8 while the program runs.
+class utf8_console_output {
+public:
+    utf8_console_output()
+        : before(::GetConsoleOutputCP())
+    {
+        ::SetConsoleOutputCP(CP_UTF8);
+    }
+    ~utf8_console_output()
+    {
+        if (before != 0)
+            ::SetConsoleOutputCP(before);
+    }
+    utf8_console_output(const utf8_console_output &) = delete;
+    utf8_console_output &operator=(const utf8_console_output &) = delete;
+
+private:
+    UINT before;
+};
+
+// melvoran.exe beside this program, started on its own: the window.
+int open_window()
+{
+    std::wstring path(32768, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    std::wstring command = L"\"" + path.substr(0, path.find_last_of(L'.')) + L".exe\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &started)) {
+        stderr_line("cannot start the window: error " + std::to_string(::GetLastError()));
+        return 1;
+    }
+    const owned_handle process(started.hProcess);
+    const owned_handle thread(started.hThread);
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t **argv)
+{
+    if (argc < 2)
+        return open_window();
+    const utf8_console_output console;
+    std::vector<std::string> arguments;
+    for (int at = 1; at < argc; ++at)
+        arguments.push_back(utf8_of_wide(argv[at]));
+    return run_from_command_line(arguments);
+}

@@ -1,0 +1,90 @@
+// The command line's options alone: what they ask, what is wrong with them, and the lists of
+// arguments.
+
+#include "window/terminal/command_line.h"
+
+#include <doctest/doctest.h>
+
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> texts(const command_line &asked)
+{
+    std::vector<std::string> out;
+    for (const command_line::item &item : asked.items)
+        out.push_back((item.is_list ? "list:" : "") +
+                      std::string(item.entry == id_kind::song ? "song:" : "playlist:") + item.text);
+    return out;
+}
+
+} // namespace
+
+TEST_CASE("arguments take the kind of the last --song or --playlist before them")
+{
+    const command_line asked =
+        parse_command_line({"1", "--song", "2", "https://music.163.com/#/album?id=3", "--list",
+                            "f.txt", "--playlist", "4", "--list=-"});
+    CHECK(texts(asked) == std::vector<std::string>{
+                              "playlist:1", "song:2", "song:https://music.163.com/#/album?id=3",
+                              "list:song:f.txt", "playlist:4", "list:playlist:-"});
+    CHECK_FALSE(asked.quiet);
+    CHECK_FALSE(asked.folder);
+    CHECK_FALSE(asked.name_pattern);
+}
+
+TEST_CASE("options with values, in both forms, and the flags")
+{
+    const command_line asked = parse_command_line(
+        {"--folder", "/srv/music", "--name={track} {title}", "-q", "--help", "--version", "5"});
+    CHECK(asked.folder == "/srv/music");
+    CHECK(asked.name_pattern == "{track} {title}");
+    CHECK(asked.quiet);
+    CHECK(asked.help);
+    CHECK(asked.version);
+    CHECK(texts(asked) == std::vector<std::string>{"playlist:5"});
+}
+
+TEST_CASE("after -- every argument is one, and - alone is one")
+{
+    CHECK(texts(parse_command_line({"--", "--song", "-q"})) ==
+          std::vector<std::string>{"playlist:--song", "playlist:-q"});
+    CHECK(texts(parse_command_line({"-"})) == std::vector<std::string>{"playlist:-"});
+}
+
+TEST_CASE("a wrong option says what is wrong")
+{
+    struct wrong {
+        std::vector<std::string> arguments;
+        const char *said;
+    };
+    for (const wrong &one : {
+             wrong{{"--frobnicate"}, "unknown option --frobnicate"},
+             wrong{{"-x", "5"}, "unknown option -x"},
+             wrong{{"5", "--folder"}, "option --folder needs a value"},
+             wrong{{"--list"}, "option --list needs a value"},
+             wrong{{"--quiet=yes"}, "option --quiet takes no value"},
+             wrong{{"--song=5"}, "option --song takes no value"},
+         }) {
+        CAPTURE(one.arguments.front());
+        CHECK_THROWS_WITH_AS(parse_command_line(one.arguments), one.said, usage_error);
+    }
+}
+
+TEST_CASE("a list: one argument a line, comments, blank lines and line ends dropped")
+{
+    std::istringstream list("# nightly\n\n 5 \r\n\t# indented comment\nhttps://music.163.com/"
+                            "song?id=7\r\n   \n9");
+    CHECK(read_argument_list(list) ==
+          std::vector<std::string>{"5", "https://music.163.com/song?id=7", "9"});
+}
+
+TEST_CASE("an argument is a run only when it is a link or an ID")
+{
+    CHECK(run_of("5", id_kind::playlist) == typed_id{id_kind::playlist, "5"});
+    CHECK(run_of("5", id_kind::song) == typed_id{id_kind::song, "5"});
+    CHECK(run_of("https://music.163.com/#/artist?id=6452", id_kind::song) ==
+          typed_id{id_kind::artist, "6452"});
+    CHECK_THROWS_WITH_AS(run_of("12ab", id_kind::playlist), "not a link or ID: 12ab", usage_error);
+    CHECK_THROWS_AS(run_of("", id_kind::playlist), usage_error);
+}

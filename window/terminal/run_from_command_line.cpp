@@ -1,0 +1,179 @@
+#include "window/terminal/run_from_command_line.h"
+
+#include "downloading/couldmusic.h"
+#include "downloading/disk/name_pattern.h"
+#include "downloading/disk/utf8_path.h"
+#include "downloading/invalid_id_message.h"
+#include "downloading/stderr_line.h"
+#include "window/terminal/command_line.h"
+#include "window/terminal/stop_signals.h"
+#include "window/terminal/terminal_output.h"
+#include "window/terminal/terminal_window.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+namespace {
+
+constexpr const char *stopped_by_signal = "下载中断：已停止";
+
+// Each argument as the run it asks for, the lists' lines in their places; throws usage_error.
+struct asked_run {
+    std::string text;
+    id_kind entry;
+};
+
+std::vector<asked_run> runs_asked(const command_line &asked)
+{
+    std::vector<asked_run> runs;
+    const auto add = [&runs](const std::string &text, id_kind entry) {
+        (void)run_of(text, entry);
+        runs.push_back({text, entry});
+    };
+    for (const command_line::item &item : asked.items) {
+        if (!item.is_list) {
+            add(item.text, item.entry);
+            continue;
+        }
+        std::vector<std::string> lines;
+        if (item.text == "-") {
+            lines = read_argument_list(std::cin);
+        } else {
+            std::ifstream list(path_of_utf8(item.text));
+            if (!list)
+                throw usage_error("cannot read the list " + item.text);
+            lines = read_argument_list(list);
+        }
+        for (const std::string &line : lines)
+            add(line, item.entry);
+    }
+    if (runs.empty())
+        throw usage_error("no link or ID given");
+    return runs;
+}
+
+// Where the run's status leaves the next run.
+enum class run_outcome { done, songs_failed, not_found, stopped };
+
+run_outcome outcome_of(const std::string &status)
+{
+    if (status == "下载完成")
+        return run_outcome::done;
+    if (status.starts_with("下载完成，"))
+        return run_outcome::songs_failed;
+    if (status == invalid_id_message)
+        return run_outcome::not_found;
+    if (status.starts_with("下载中断"))
+        return run_outcome::stopped;
+    // A list with no songs: nothing failed.
+    return run_outcome::done;
+}
+
+int run_all(const command_line &asked, services endpoints)
+{
+    const name_pattern names_by =
+        parse_name_pattern(asked.name_pattern.value_or(std::string(default_name_pattern)));
+    const std::vector<asked_run> runs = runs_asked(asked);
+    if (asked.folder) {
+        std::error_code failed;
+        std::filesystem::current_path(path_of_utf8(*asked.folder), failed);
+        if (failed)
+            throw usage_error("cannot use the folder " + *asked.folder + ": " + failed.message());
+    }
+
+    const stop_signals signals;
+    terminal_window window(asked.quiet ? terminal_window::verbosity::quiet
+                                       : terminal_window::verbosity::normal);
+    couldmusic program(&window, std::move(endpoints));
+    program.names_by = names_by;
+    int status = exit_status::done;
+    for (const asked_run &run : runs) {
+        window.run_starting();
+        (run.entry == id_kind::song ? program.song_id : program.playlist_id).set(run.text);
+        program.run();
+        if (const int signal_number = stop_signals::caught()) {
+            window.run_ended(stopped_by_signal);
+            return signal_status(signal_number);
+        }
+        const std::string ended = program.song_name.get();
+        window.run_ended(ended);
+        switch (outcome_of(ended)) {
+        case run_outcome::done:
+            break;
+        case run_outcome::songs_failed:
+            status = std::max(status, exit_status::songs_failed);
+            break;
+        case run_outcome::not_found:
+            // Its own: the next argument may well be found.
+            status = exit_status::run_stopped;
+            break;
+        case run_outcome::stopped:
+            // What every run would meet: no network, a full disk, the service refusing.
+            return exit_status::run_stopped;
+        }
+        program.song_name.set({});
+    }
+    return status;
+}
+
+} // namespace
+
+int run_from_command_line(const std::vector<std::string> &arguments, services endpoints)
+{
+    try {
+        const command_line asked = parse_command_line(arguments);
+        if (asked.help) {
+            terminal_output().write(command_line_help());
+            return exit_status::done;
+        }
+        if (asked.version) {
+            terminal_output().write(std::string("melvoran ") + MELVORAN_VERSION + '\n');
+            return exit_status::done;
+        }
+        return run_all(asked, std::move(endpoints));
+    } catch (const usage_error &wrong) {
+        stderr_line(std::string(wrong.what()) + " (melvoran --help tells the options)");
+    } catch (const name_pattern_error &wrong) {
+        stderr_line(std::string(wrong.what()) + " (melvoran --help tells the options)");
+    }
+    return exit_status::usage;
+}
+
+std::string command_line_help()
+{
+    return R"(Usage: melvoran [options] LINK|ID...
+Saves the songs of NetEase Cloud Music playlists, albums, artists and songs as MP3 files, into
+the folder 网易云音乐 in the current directory, one run after another. Without arguments,
+melvoran opens its window.
+
+Each LINK|ID is a link or share text of a playlist, an album, an artist or a song, or a bare
+number, which is a playlist's ID unless --song came before it.
+
+Options:
+  --song             bare numbers after it are songs' IDs
+  --playlist         bare numbers after it are playlists' IDs again (the default)
+  --list FILE        the arguments in FILE, one a line; "#" comments and blank lines are
+                     skipped; "-" reads standard input
+  --folder DIR       put 网易云音乐 in DIR instead of the current directory
+  --name PATTERN     name new songs by PATTERN, of the fields {title}, {full_title},
+                     {artists}, {album}, {track}, {disc}, {year} and {id} (default {title});
+                     "/" is refused. Songs already saved keep their names.
+  -q, --quiet        print only the songs that failed and each run's last line
+  -h, --help         print this help and exit
+  --version          print the version and exit
+
+On a terminal one line shows the run as it goes (k/n, a bar, the bytes a second), elsewhere
+one line per song as it ends (saved, kept or failed), and every run ends with its status
+(下载完成, 下载完成，k 首失败 or why it stopped). Ctrl+C, SIGTERM and a closed terminal end the run as closing the window does.
+
+Exit status:
+  0    every song of every run saved or kept
+  1    some songs failed, every run ended
+  2    a run stopped (a host unreachable, the service refusing, the disk, a link that does
+       not exist); after a fault every run would meet the rest are not tried
+  64   the command line is wrong; nothing was asked of the service
+  130  interrupted (Ctrl+C); 143 for SIGTERM, 129 for a closed terminal
+)";
+}

@@ -1,0 +1,43 @@
+#include "window/terminal/stop_signals.h"
+
+#include <array>
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t caught_signal = 0;
+
+#ifdef _WIN32
+// The console's Ctrl+C, Ctrl+Break and its close are the terminal's signals there.
+constexpr std::array<int, 2> stopping{SIGINT, SIGTERM};
+#else
+constexpr std::array<int, 3> stopping{SIGINT, SIGTERM, SIGHUP};
+#endif
+
+extern "C" void note_signal(int signal_number)
+{
+    if (caught_signal == 0)
+        caught_signal = signal_number;
+    // The next one ends the program at once.
+    std::signal(signal_number, SIG_DFL);
+}
+
+} // namespace
+
+stop_signals::stop_signals()
+{
+    caught_signal = 0;
+    for (const int signal_number : stopping)
+        std::signal(signal_number, note_signal);
+}
+
+stop_signals::~stop_signals()
+{
+    for (const int signal_number : stopping)
+        std::signal(signal_number, SIG_DFL);
+}
+
+int stop_signals::caught()
+{
+    return caught_signal;
+}

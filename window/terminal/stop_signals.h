@@ -1,0 +1,21 @@
+#pragma once
+
+// Ctrl+C, SIGTERM and a closed terminal (SIGHUP), each ending the run as closing the window does.
+// While it lives, the first of them is only noted; a second one has the system's own effect, for
+// a user who does not want to wait for the run's end.
+class stop_signals {
+public:
+    stop_signals();
+    ~stop_signals();
+    stop_signals(const stop_signals &) = delete;
+    stop_signals &operator=(const stop_signals &) = delete;
+
+    // The signal that came, 0 while none did.
+    static int caught();
+};
+
+// What the program exits with after that signal: 130 for an interrupt, 143 for SIGTERM.
+inline int signal_status(int signal_number)
+{
+    return 128 + signal_number;
+}

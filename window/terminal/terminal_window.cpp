@@ -1,0 +1,160 @@
+#include "window/terminal/terminal_window.h"
+
+#include "downloading/couldmusic.h"
+#include "window/layout.h"
+#include "window/terminal/progress_line.h"
+#include "window/terminal/stop_signals.h"
+
+#include <iostream>
+
+namespace {
+
+// The line is drawn no more often, so that a fast run does not flood a slow terminal.
+constexpr std::chrono::milliseconds redraw_every{100};
+
+// The rate is of the bytes over about this long, and shown once it spans a part of it.
+constexpr std::chrono::seconds rate_over{1};
+constexpr std::chrono::milliseconds rate_from{250};
+
+// Back to the line's start and the line cleared.
+constexpr const char *clear_line = "\r\x1b[K";
+
+} // namespace
+
+terminal_window::terminal_window(verbosity how)
+    : shown(how)
+{
+    if (rewrites())
+        stderr_before = std::cerr.rdbuf(&stderr_lines);
+}
+
+terminal_window::~terminal_window()
+{
+    if (stderr_before)
+        std::cerr.rdbuf(stderr_before);
+}
+
+std::streamsize terminal_window::above_the_line::xsputn(const char *text, std::streamsize size)
+{
+    window.print_stderr_line(std::string(text, static_cast<std::size_t>(size)));
+    return size;
+}
+
+terminal_window::above_the_line::int_type terminal_window::above_the_line::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    window.print_stderr_line(std::string(1, traits_type::to_char_type(c)));
+    return c;
+}
+
+void terminal_window::lay_out(couldmusic &program)
+{
+    program.playlist_id.bind(&playlist_entry);
+    program.song_id.bind(&song_entry);
+    program.song_name.bind(&status);
+    program.var.bind(&button);
+}
+
+void terminal_window::draw_bar(double length)
+{
+    bar = length / window_layout::total_length;
+}
+
+void terminal_window::handle_pending_events()
+{
+    // Counted songs show "k/n" on the button; before that the status field is the run's title.
+    if (button.value.find('/') == std::string::npos)
+        title = status.value;
+    // At once when a song was counted, else now and then.
+    if (rewrites() && (button.value != counter_drawn ||
+                       std::chrono::steady_clock::now() - drawn_at >= redraw_every))
+        draw_line();
+}
+
+bool terminal_window::is_shown() const
+{
+    return stop_signals::caught() == 0;
+}
+
+void terminal_window::song_ended(const std::string &file_name, song_ending how,
+                                 const std::string &reason)
+{
+    // A failure as the window's tooltip gives it.
+    if (how == song_ending::failed) {
+        print_line((out.is_terminal() ? "" : "failed: ") + file_name + "：" + reason);
+        return;
+    }
+    if (shown == verbosity::quiet || out.is_terminal())
+        return;
+    print_line((how == song_ending::saved ? "saved: " : "kept: ") + file_name);
+}
+
+void terminal_window::bytes_received(std::int64_t total)
+{
+    const auto now = std::chrono::steady_clock::now();
+    received.push_back({now, total});
+    // One sample a second old or older stays, as the rate's start.
+    while (received.size() > 2 && now - received[1].when >= rate_over)
+        received.pop_front();
+}
+
+void terminal_window::run_starting()
+{
+    bar = 0;
+    received.clear();
+    title.clear();
+    counter_drawn.clear();
+    drawn_at = {};
+}
+
+void terminal_window::run_ended(const std::string &status_text)
+{
+    print_line(status_text, false);
+}
+
+void terminal_window::draw_line()
+{
+    const std::string in_transfer = status.value == title ? std::string() : status.value;
+    const std::string counter = button.value.find('/') != std::string::npos ? button.value : "";
+    std::string rate;
+    if (received.size() >= 2 && received.back().when - received.front().when >= rate_from)
+        rate = rate_text(
+            static_cast<double>(received.back().total - received.front().total) /
+            std::chrono::duration<double>(received.back().when - received.front().when).count());
+    const std::string line = progress_line({title, counter, bar, rate, in_transfer}, out.columns());
+    drawn_at = std::chrono::steady_clock::now();
+    counter_drawn = button.value;
+    const std::lock_guard held(screen);
+    if (line == line_drawn)
+        return;
+    line_drawn = line;
+    out.write(clear_line + line);
+}
+
+void terminal_window::print_line(const std::string &text, bool again)
+{
+    if (!rewrites()) {
+        out.write(text + '\n');
+        return;
+    }
+    const std::lock_guard held(screen);
+    out.write(clear_line + text + '\n');
+    // The progress line again below it.
+    if (!again)
+        line_drawn.clear();
+    else if (!line_drawn.empty())
+        out.write(line_drawn);
+}
+
+void terminal_window::print_stderr_line(const std::string &text)
+{
+    const std::lock_guard held(screen);
+    // Cleared, the line's place takes the stderr line, and the line follows on the next.
+    if (!line_drawn.empty())
+        out.write(clear_line);
+    stderr_before->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    stderr_before->pubsync();
+    if (!line_drawn.empty() && text.ends_with('\n'))
+        out.write(line_drawn);
+}

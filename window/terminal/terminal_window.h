@@ -1,0 +1,98 @@
+#pragma once
+
+#include "downloading/main_window.h"
+#include "downloading/text_widget.h"
+#include "window/terminal/terminal_output.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <mutex>
+#include <optional>
+#include <streambuf>
+#include <string>
+
+// The program's third face, for the command line: the window's texts and bar kept as text and
+// printed to standard output, on a terminal as one line rewritten in place, elsewhere as a line
+// for each song that ended. No display is needed. It stays "shown" until a stopping signal comes,
+// so that the run ends as it does when its window is closed. On a terminal the program's stderr
+// lines go above the rewritten line, which follows them again.
+class terminal_window : public main_window {
+public:
+    enum class verbosity { normal, quiet };
+
+    explicit terminal_window(verbosity how = verbosity::normal);
+    ~terminal_window() override;
+    terminal_window(const terminal_window &) = delete;
+    terminal_window &operator=(const terminal_window &) = delete;
+
+    void lay_out(couldmusic &program) override;
+    void draw_bar(double length) override;
+    void handle_pending_events() override;
+    bool is_shown() const override;
+    void song_ended(const std::string &file_name, song_ending how,
+                    const std::string &reason) override;
+    void bytes_received(std::int64_t total) override;
+
+    // Before each run, which then draws its line afresh.
+    void run_starting();
+    // The status field's last text, as the run's last line.
+    void run_ended(const std::string &status);
+
+private:
+    // A text of the program's, as an entry or the button holds it.
+    class held_text : public text_widget {
+    public:
+        std::optional<std::string> text() const override { return value; }
+        void set_text(const std::string &text) override { value = text; }
+        void set_tip(const std::string & /*tip*/) override {}
+
+        std::string value;
+    };
+
+    // std::cerr's writes, each a whole line of the program's (from any thread), above the line.
+    class above_the_line : public std::streambuf {
+    public:
+        explicit above_the_line(terminal_window &window)
+            : window(window)
+        {
+        }
+
+    protected:
+        std::streamsize xsputn(const char *text, std::streamsize size) override;
+        int_type overflow(int_type c) override;
+
+    private:
+        terminal_window &window;
+    };
+
+    terminal_output out;
+    verbosity shown;
+    held_text playlist_entry;
+    held_text song_entry;
+    held_text status;
+    held_text button;
+    double bar = 0;
+    // The run's bytes received over about the last second, for its rate.
+    struct bytes_at {
+        std::chrono::steady_clock::time_point when;
+        std::int64_t total;
+    };
+    std::deque<bytes_at> received;
+    // The run's title: what the status field said before any song was counted.
+    std::string title;
+    std::string counter_drawn;
+    std::chrono::steady_clock::time_point drawn_at{};
+    // The line on the screen, which the disk workers' stderr lines put back too.
+    std::mutex screen;
+    std::string line_drawn;
+    above_the_line stderr_lines{*this};
+    std::streambuf *stderr_before = nullptr;
+
+    bool rewrites() const { return out.is_terminal() && shown == verbosity::normal; }
+    void draw_line();
+    // A line for good, above the rewritten one, which follows it when `again`.
+    void print_line(const std::string &text, bool again = true);
+    void print_stderr_line(const std::string &text);
+};
