@@ -12,13 +12,14 @@ namespace {
 
 const host_pace::clock::time_point t0{};
 
-// One thing that happens to a pace, at a time in ms: `times` requests sent, answers, or a
-// refusal of a request sent at `sent`.
+// One thing that happens to a pace, at a time in ms: `times` requests sent, answers, a refusal
+// of a request sent at `sent`, or a wait the host asked for, until `until`.
 struct event {
-    enum kind { send, answer, refusal } what;
+    enum kind { send, answer, refusal, wait } what;
     int at = 0;
     int times = 1;
     int sent = 0;
+    int until = 0;
 };
 
 event sends(int at, int times = 1)
@@ -34,6 +35,11 @@ event answers(int times)
 event refusal(int at, int sent)
 {
     return {event::refusal, at, 1, sent};
+}
+
+event wait(int at, int until)
+{
+    return {event::wait, at, 1, 0, until};
 }
 
 struct pace_case {
@@ -62,6 +68,9 @@ void happen(host_pace &pace, const event &e)
             break;
         case event::refusal:
             pace.refused(t0 + milliseconds(e.sent), at);
+            break;
+        case event::wait:
+            pace.waited(t0 + milliseconds(e.until));
             break;
         }
     }
@@ -138,6 +147,14 @@ TEST_CASE("a host's pace, from its first refusal")
           0.5,
           60'000ms},
          {"after which one request goes at once", {}, 120'005, true, 0.5, 0ms}},
+        {{"a wait the host asked for gathers no tokens: one request goes as it ends",
+          {sends(0, 8), refusal(10, 0), wait(10, 2'010)},
+          2'010,
+          true,
+          4,
+          0ms},
+         {"and the next one token later, not in a burst", {sends(2'010)}, 2'010, true, 4, 250ms},
+         {"after it they gather at the pace", {}, 3'010, true, 4, 0ms}},
         {{"refusals at the lowest rate further apart do not",
           {sends(0), refusal(10, 0), sends(5'000), refusal(5'010, 5'000), sends(40'000),
            refusal(40'010, 40'000), sends(80'000), refusal(80'010, 80'000)},

@@ -100,3 +100,12 @@ void host_pace::refused(clock::time_point sent_at, clock::time_point now)
     filled_at = held_until;
     tokens = 1;
 }
+
+void host_pace::waited(clock::time_point until)
+{
+    if (!is_paced || until <= filled_at)
+        return;
+    // One request goes as the wait ends, the next one token later.
+    tokens = 1;
+    filled_at = until;
+}

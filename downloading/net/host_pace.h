@@ -40,6 +40,9 @@ public:
     // at the rate that cut answered already, and cuts it no further: the requests in flight at
     // a refusal come back refused together.
     void refused(clock::time_point sent_at, clock::time_point now);
+    // The host asked for a wait until then: no tokens gather meanwhile, so that what waited goes
+    // at the pace once the wait is over, not in a burst the host would refuse.
+    void waited(clock::time_point until);
 
     bool paced() const { return is_paced; }
     // Requests a second, once paced.

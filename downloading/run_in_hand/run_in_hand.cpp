@@ -258,6 +258,13 @@ void run_in_hand::host_refused(const std::string &url, clock::time_point sent_at
         music_pace.refused(sent_at, now);
 }
 
+void run_in_hand::hold_host(const std::string &url, clock::time_point until)
+{
+    waits.hold(url, until);
+    if (on_music_service(url))
+        music_pace.waited(until);
+}
+
 bool run_in_hand::take_turn(const std::string &url, clock::time_point now)
 {
     const clock::time_point turn = turn_of(url, now);

@@ -106,6 +106,8 @@ public:
     // host is paced by what it does.
     void host_answered(const std::string &url);
     void host_refused(const std::string &url, clock::time_point sent_at, clock::time_point now);
+    // No new request goes to the address's host until then; its pace gathers no tokens meanwhile.
+    void hold_host(const std::string &url, clock::time_point until);
     // How long the songs still wait for the music service, while a wait that was longer than
     // the status field lets pass unsaid lasts.
     std::optional<clock::duration> wait_to_show(clock::time_point now) const;

@@ -202,7 +202,7 @@ void run_in_hand::audio_ended(song_in_hand &song)
                 endpoints.wait_asked(head.retry_after, endpoints.transient_waits.empty()
                                                            ? std::chrono::milliseconds(0)
                                                            : endpoints.transient_waits.back());
-            waits.hold(from, clock::now() + wait);
+            hold_host(from, clock::now() + wait);
         }
         if (is_server_error(head.status) && tries_left) {
             stderr_line("GET " + url + " answered status " + std::to_string(head.status) +
@@ -249,7 +249,7 @@ void run_in_hand::music_service_refused_audio(song_in_hand &song, const reply_he
     // As a lookup is: asked again after a wait that holds every request to the service.
     const std::chrono::milliseconds wait =
         endpoints.wait_asked(head.retry_after, endpoints.refusal_waits[song.refusals]);
-    waits.hold(url, clock::now() + wait);
+    hold_host(url, clock::now() + wait);
     stderr_line("the music service asks to wait (" + asked + ") for the audio of " +
                 song.file_name + "; asking again in " + std::to_string(wait.count()) + " ms");
     ++song.refusals;

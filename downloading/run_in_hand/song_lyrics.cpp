@@ -231,7 +231,7 @@ void run_in_hand::lyrics_refused(lyrics_in_hand &lyrics, const std::string &why,
     const std::chrono::milliseconds wait = endpoints.wait_asked(
         retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
                                                      : endpoints.refusal_waits[place]);
-    waits.hold(url, now + wait);
+    hold_host(url, now + wait);
     stderr_line("the music service refused the lyrics of song " + lyrics.id + " (" + why +
                 "); asking again in " + std::to_string(wait.count()) + " ms");
     lyrics.now = lyrics_in_hand::step::queued;
