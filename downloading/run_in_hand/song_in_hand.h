@@ -40,13 +40,16 @@ public:
         else if (other.size() < most_kept)
             other.append(data, std::min(size, most_kept - other.size()));
     }
-    // More than this of one song waiting for the disk, or for its tag, pauses its transfer, so
-    // that memory stays flat on a slow disk.
+    // More than this of one song waiting for the disk pauses its transfer, so that memory stays
+    // flat on a slow disk.
     static constexpr std::int64_t most_waiting = std::int64_t{4} << 20;
+    // Less waits for the tag: a lyric reply comes in a round trip, long before a line carries
+    // this much, and only a fast one fills it, where the pause costs nothing.
+    static constexpr std::int64_t most_before_tag = std::int64_t{1} << 20;
     bool full() const override
     {
         return file ? file->waiting() > most_waiting
-                    : static_cast<std::int64_t>(early.size()) > most_waiting;
+                    : static_cast<std::int64_t>(early.size()) > most_before_tag;
     }
 
     // A song whose file waits for its tag.
