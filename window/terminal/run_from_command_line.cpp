@@ -166,7 +166,8 @@ Options:
 
 On a terminal one line shows the run as it goes (k/n, a bar, the bytes a second), elsewhere
 one line per song as it ends (saved, kept or failed), and every run ends with its status
-(下载完成, 下载完成，k 首失败 or why it stopped). Ctrl+C, SIGTERM and a closed terminal end the run as closing the window does.
+(下载完成, 下载完成，k 首失败 or why it stopped). Ctrl+C, SIGTERM and a closed terminal
+end the run as closing the window does.
 
 Exit status:
   0    every song of every run saved or kept
