@@ -40,7 +40,7 @@ run_moments run_to_end(app_under_test &app, const QElapsedTimer &clock, QLineEdi
 run_moments run_on(app_under_test &app, const QElapsedTimer &clock, QLineEdit *entry,
                    const QString &typed)
 {
-    const run_moments moments = run_to_end(app, clock, entry, typed);
+    run_moments moments = run_to_end(app, clock, entry, typed);
     if (moments.done_with != u"下载完成")
         throw std::runtime_error("the run of " + typed.toStdString() + " did not end in 下载完成");
     return moments;
