@@ -9,6 +9,9 @@ namespace {
 
 const lyric_policy::clock::time_point t0{};
 
+using refusal = lyric_policy::refusal;
+using turn = lyric_policy::turn;
+
 services short_waits()
 {
     services s;
@@ -18,20 +21,49 @@ services short_waits()
     return s;
 }
 
+constexpr std::size_t many_left = 100;
+
 } // namespace
 
-TEST_CASE("a 503 between answers is the song's own trouble, two in a row the service's")
+TEST_CASE("a 503 without a wait: the song's own trouble or the service's")
 {
     const services s = short_waits();
     lyric_policy policy(s);
-    CHECK(policy.unavailable_alone(503, -1));
-    CHECK_FALSE(policy.unavailable_alone(503, -1));
-    policy.answered();
-    CHECK_FALSE(policy.unavailable_alone(200, -1));
-    CHECK(policy.unavailable_alone(503, -1));
-    SUBCASE("a 503 that asks for a wait is the service's")
+    policy.run_starts();
+    CHECK(policy.unavailable_alone(1, 503, -1, many_left));
+
+    SUBCASE("another song's next, with no answer between, is the service's")
     {
-        CHECK_FALSE(lyric_policy(s).unavailable_alone(503, 5));
+        CHECK_FALSE(policy.unavailable_alone(2, 503, -1, many_left));
+    }
+    SUBCASE("after an answer, another song's is its own")
+    {
+        CHECK_FALSE(policy.unavailable_alone(2, 200, -1, many_left));
+        CHECK(policy.unavailable_alone(3, 503, -1, many_left));
+    }
+    SUBCASE("the same song's later 503s stay its own, and do not count against others")
+    {
+        CHECK(policy.unavailable_alone(1, 503, -1, many_left));
+        CHECK(policy.unavailable_alone(1, 503, -1, many_left));
+        CHECK_FALSE(policy.unavailable_alone(2, 503, -1, many_left));
+    }
+    SUBCASE("once every song is started, the few lyrics left fail alone, in a row or not")
+    {
+        policy.songs_all_started();
+        CHECK(policy.unavailable_alone(2, 503, -1, 4));
+        CHECK(policy.unavailable_alone(3, 503, -1, 3));
+        CHECK_FALSE(policy.unavailable_alone(4, 503, -1, many_left));
+    }
+    SUBCASE("a 503 asking for a wait is the service's")
+    {
+        CHECK_FALSE(policy.unavailable_alone(2, 503, 5, many_left));
+        policy.songs_all_started();
+        CHECK_FALSE(policy.unavailable_alone(3, 503, 5, 1));
+    }
+    SUBCASE("a new run starts the count again")
+    {
+        policy.run_starts();
+        CHECK(policy.unavailable_alone(5, 503, -1, many_left));
     }
 }
 
@@ -44,31 +76,29 @@ TEST_CASE("a song's own trouble waits its own waits, for its tries")
     CHECK_FALSE(policy.own_wait(3));
 }
 
-TEST_CASE("refusals hold the service longer each time, and give up after long without answers")
+TEST_CASE("every refusal holds the service, longer each time, and two minutes of them give up")
 {
     const services s = short_waits();
     lyric_policy policy(s);
-    using refusal = lyric_policy::refusal;
+    policy.run_starts();
 
-    refusal first = policy.refused(1, t0, -1, t0 + 100ms);
+    const refusal first = policy.refused(1, t0, -1, t0 + 100ms);
     CHECK(first.what == refusal::ask_again);
     CHECK(first.wait == milliseconds(2s));
     SUBCASE("refused together with the one before: the wait does not grow")
     {
-        const refusal together = policy.refused(1, t0 + 50ms, -1, t0 + 150ms);
-        CHECK(together.wait == milliseconds(2s));
+        CHECK(policy.refused(1, t0 + 50ms, -1, t0 + 150ms).wait == milliseconds(2s));
     }
-    SUBCASE("sent after the one before came: it grows")
+    SUBCASE("sent after the one before came: it grows, and a Retry-After is the wait")
     {
         CHECK(policy.refused(2, t0 + 3s, -1, t0 + 3100ms).wait == milliseconds(4s));
-        SUBCASE("a Retry-After is the wait")
-        {
-            CHECK(policy.refused(1, t0 + 5s, 7, t0 + 5100ms).wait == milliseconds(7s));
-        }
+        CHECK(policy.refused(1, t0 + 8s, 7, t0 + 8100ms).wait == milliseconds(7s));
     }
-    SUBCASE("a song's third refusal spends its tries")
+    SUBCASE("a song's third refusal spends its tries, and still holds the service")
     {
-        CHECK(policy.refused(3, t0 + 3s, -1, t0 + 3100ms).what == refusal::tries_spent);
+        const refusal third = policy.refused(3, t0 + 3s, 20, t0 + 3100ms);
+        CHECK(third.what == refusal::tries_spent);
+        CHECK(third.wait == milliseconds(20s));
     }
     SUBCASE("an answer starts the count again")
     {
@@ -76,14 +106,59 @@ TEST_CASE("refusals hold the service longer each time, and give up after long wi
         CHECK(policy.refused(1, t0 + 119s, -1, t0 + 119s).wait == milliseconds(2s));
         CHECK(policy.refused(1, t0 + 200s, -1, t0 + 200s).what == refusal::ask_again);
     }
-    SUBCASE("two minutes without an answer give up")
+    SUBCASE("two minutes without an answer give up, with a wait")
     {
-        const refusal last = policy.refused(1, t0 + 120s, -1, t0 + 120100ms);
+        const refusal last = policy.refused(1, t0 + 120s, 30, t0 + 120100ms);
         CHECK(last.what == refusal::give_up);
         CHECK(last.refused_for == 120s);
-        CHECK(policy.give_up());
-        CHECK(policy.given_up());
-        CHECK_FALSE(policy.give_up());
+        CHECK(last.wait == milliseconds(30s));
+        CHECK(policy.give_up("code 406 for 120 s"));
+        CHECK(policy.given_up() == "code 406 for 120 s");
+        CHECK(policy.turn_of(7) == turn::none);
+        CHECK_FALSE(policy.give_up("again"));
+    }
+}
+
+TEST_CASE("lyrics given up are tried again by the next run, with one request")
+{
+    const services s = short_waits();
+    lyric_policy policy(s);
+    policy.run_starts();
+    CHECK(policy.turn_of(0) == turn::ask);
+    (void)policy.refused(1, t0, -1, t0);
+    REQUIRE(policy.give_up("code -460"));
+
+    policy.run_starts();
+    CHECK(policy.given_up() == "code -460");
+    CHECK(policy.turn_of(4) == turn::ask);
+    CHECK(policy.turn_of(2) == turn::ask);
+    policy.asking(4);
+    // The others wait for its answer.
+    CHECK(policy.turn_of(2) == turn::wait);
+    CHECK(policy.turn_of(4) == turn::ask);
+
+    SUBCASE("answered: every song's lyrics are asked for again")
+    {
+        policy.answered();
+        CHECK_FALSE(policy.given_up());
+        CHECK(policy.turn_of(2) == turn::ask);
+        policy.lyrics_over(4);
+        CHECK(policy.turn_of(5) == turn::ask);
+    }
+    SUBCASE("refused: given up again at once, even a 503 without a wait")
+    {
+        CHECK_FALSE(policy.unavailable_alone(4, 503, -1, 1));
+        CHECK(policy.refused(1, t0 + 10min, -1, t0 + 10min).what == refusal::give_up);
+        CHECK(policy.give_up("status 503"));
+        CHECK(policy.turn_of(2) == turn::none);
+        CHECK(policy.given_up() == "status 503");
+    }
+    SUBCASE("over without an answer: still given up, and asked no more in the run")
+    {
+        policy.lyrics_over(4);
+        CHECK(policy.turn_of(2) == turn::none);
+        policy.run_starts();
+        CHECK(policy.turn_of(2) == turn::ask);
     }
 }
 

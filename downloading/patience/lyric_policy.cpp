@@ -1,4 +1,5 @@
 #include "downloading/patience/lyric_policy.h"
+#include "downloading/net/transfer_set.h"
 
 #include <algorithm>
 
@@ -18,11 +19,43 @@ lyric_policy::lyric_policy(const services &endpoints_)
 {
 }
 
-bool lyric_policy::give_up()
+void lyric_policy::run_starts()
 {
-    if (is_given_up)
+    unavailable_in_a_row = 0;
+    alone.clear();
+    all_started = false;
+    asking_again_at.reset();
+    asked_again = false;
+}
+
+lyric_policy::turn lyric_policy::turn_of(std::size_t at) const
+{
+    if (!given_up_for)
+        return turn::ask;
+    if (asked_again)
+        return turn::none;
+    return !asking_again_at || *asking_again_at == at ? turn::ask : turn::wait;
+}
+
+void lyric_policy::asking(std::size_t at)
+{
+    if (given_up_for && !asking_again_at)
+        asking_again_at = at;
+}
+
+void lyric_policy::lyrics_over(std::size_t at)
+{
+    // Not answered, nor refused: lyrics stay given up, and the run asks no more.
+    if (given_up_for && asking_again_at == at)
+        asked_again = true;
+}
+
+bool lyric_policy::give_up(const std::string &why)
+{
+    if (given_up_for && asked_again)
         return false;
-    is_given_up = true;
+    given_up_for = why;
+    asked_again = true;
     return true;
 }
 
@@ -30,17 +63,28 @@ void lyric_policy::answered()
 {
     refusals = 0;
     refused_since.reset();
+    given_up_for.reset();
 }
 
-bool lyric_policy::unavailable_alone(long status, std::int64_t retry_after)
+bool lyric_policy::unavailable_alone(std::size_t at, long status, std::int64_t retry_after,
+                                     std::size_t lyrics_left)
 {
-    if (status == unavailable && retry_after < 0 && unavailable_in_a_row++ == 0)
+    if (status != unavailable || retry_after >= 0) {
+        if (status != unavailable)
+            unavailable_in_a_row = 0;
+        return false;
+    }
+    // The one request after lyrics were given up is asked of the service, not of the song.
+    if (given_up_for)
+        return false;
+    if (alone.contains(at))
         return true;
-    if (status != unavailable)
-        unavailable_in_a_row = 0;
-    return false;
+    const bool between_answers = unavailable_in_a_row++ == 0;
+    if (!between_answers && !(all_started && lyrics_left <= transfers_at_once))
+        return false;
+    alone.insert(at);
+    return true;
 }
-
 std::optional<std::chrono::milliseconds> lyric_policy::own_wait(std::size_t tried) const
 {
     if (!tries_left(tried))
@@ -65,19 +109,19 @@ lyric_policy::refusal lyric_policy::refused(std::size_t tried, clock::time_point
 {
     if (!refused_since)
         refused_since = now;
-    if (now - *refused_since >= endpoints.lyrics_refused_for)
-        return {refusal::give_up, std::chrono::milliseconds(0),
-                std::chrono::duration_cast<std::chrono::seconds>(now - *refused_since)};
-    if (!tries_left(tried))
-        return {refusal::tries_spent};
     // The wait grows with each refusal of a request sent after the one before had come.
     const bool refused_together = last_refusal && sent_at < *last_refusal;
     last_refusal = now;
     if (!refused_together || refusals == 0)
         ++refusals;
     const std::size_t place = std::min(refusals - 1, endpoints.refusal_waits.size() - 1);
-    return {refusal::ask_again,
-            endpoints.wait_asked(retry_after, endpoints.refusal_waits.empty()
-                                                  ? std::chrono::milliseconds(0)
-                                                  : endpoints.refusal_waits[place])};
+    const std::chrono::milliseconds wait = endpoints.wait_asked(
+        retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
+                                                     : endpoints.refusal_waits[place]);
+    const auto refused_for = std::chrono::duration_cast<std::chrono::seconds>(now - *refused_since);
+    if (given_up_for || now - *refused_since >= endpoints.lyrics_refused_for)
+        return {refusal::give_up, wait, refused_for};
+    if (!tries_left(tried))
+        return {refusal::tries_spent, wait, refused_for};
+    return {refusal::ask_again, wait, refused_for};
 }

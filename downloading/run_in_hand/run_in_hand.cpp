@@ -16,17 +16,19 @@
 #include <utility>
 
 run_in_hand::run_in_hand(const services &endpoints_,
-                         const std::map<std::string, std::string> &headers, run_window window_,
-                         name_pattern names_by_)
+                         const std::map<std::string, std::string> &headers,
+                         service_patience &patience_, lyric_policy &lyrics_policy_,
+                         run_window window_, name_pattern names_by_)
     : endpoints(endpoints_)
     , window(std::move(window_))
     , client(headers, endpoints.ca_file, endpoints.connect_timeout, endpoints.stall_timeout,
              endpoints.max_lookup_size)
-    , patience(endpoints.music.origin(), endpoints.pace)
-    , lyrics_policy(endpoints)
+    , patience(patience_)
+    , lyrics_policy(lyrics_policy_)
     , names_by(std::move(names_by_))
     , disk(transfers_at_once, [this] { client.transfers().wake(); })
 {
+    lyrics_policy.run_starts();
 }
 
 run_in_hand::~run_in_hand()
@@ -99,6 +101,17 @@ void run_in_hand::count_failed(const std::string &name, const std::string &reaso
     insert_in_run_order(failures, failure_places, place, song_failure{name, reason});
     window.status.set_tip(failure_tip(failures));
     window.song_ended(name, song_ending::failed, reason);
+}
+
+void run_in_hand::count_not_started(std::size_t at, const song_list_map &songs,
+                                    const std::string &reason)
+{
+    const auto &[key, id] = *(songs.begin() + static_cast<std::ptrdiff_t>(at));
+    const std::string *found = on_disk->file_of(id);
+    // Claimed as it would have been, though the run ends.
+    count_failed(found ? *found
+                       : names.claim(song_name_by(names_by, key, id, songs.details_at(at).tags)),
+                 reason, at);
 }
 
 void run_in_hand::fail_song(const std::string &name, const std::string &reason,
@@ -203,8 +216,11 @@ std::size_t run_in_hand::advance_songs()
     for (const auto &lyrics : lyric_queue)
         if (lyrics->song_over)
             advance_lyrics(*lyrics);
-    std::erase_if(lyric_queue, [](const std::shared_ptr<lyrics_in_hand> &lyrics) {
-        return lyrics->now == lyrics_in_hand::step::over;
+    std::erase_if(lyric_queue, [this](const std::shared_ptr<lyrics_in_hand> &lyrics) {
+        if (lyrics->now != lyrics_in_hand::step::over)
+            return false;
+        lyrics_policy.lyrics_over(lyrics->at);
+        return true;
     });
     const auto before = in_hand.size();
     std::erase_if(in_hand, [this](const std::unique_ptr<song_in_hand> &song) {

@@ -14,9 +14,22 @@
 #include <algorithm>
 #include <optional>
 
+namespace {
+
+// Lyrics still waiting for the service's answer: asked for, or to be.
+std::size_t unanswered(const std::deque<std::shared_ptr<lyrics_in_hand>> &queue)
+{
+    return static_cast<std::size_t>(
+        std::count_if(queue.begin(), queue.end(), [](const std::shared_ptr<lyrics_in_hand> &l) {
+            return l->now == lyrics_in_hand::step::queued || l->now == lyrics_in_hand::step::asking;
+        }));
+}
+
+} // namespace
+
 void run_in_hand::ask_for_lyrics(song_in_hand &song)
 {
-    if (lyrics_policy.given_up())
+    if (lyrics_policy.turn_of(song.at) == lyric_policy::turn::none)
         return;
     song.lyrics =
         std::make_shared<lyrics_in_hand>(client.transfers(), song.at, song.id, song.details);
@@ -64,7 +77,12 @@ void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
     }
     switch (lyrics.now) {
     case step::queued: {
-        if (lyrics_policy.given_up()) {
+        switch (lyrics_policy.turn_of(lyrics.at)) {
+        case lyric_policy::turn::ask:
+            break;
+        case lyric_policy::turn::wait:
+            return;
+        case lyric_policy::turn::none:
             lyrics.now = step::over;
             return;
         }
@@ -72,6 +90,7 @@ void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
         const auto now = clock::now();
         if (now < lyrics.retry_at || !take_turn(url, now))
             return;
+        lyrics_policy.asking(lyrics.at);
         ++lyrics.tries;
         lyrics.sent_at = now;
         lyrics.cookies_at_send = client.transfers().cookies_held();
@@ -125,7 +144,8 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
         if (result.failure)
             std::rethrow_exception(result.failure);
         const long status = result.head.status;
-        if (lyrics_policy.unavailable_alone(status, result.head.retry_after)) {
+        if (lyrics_policy.unavailable_alone(lyrics.at, status, result.head.retry_after,
+                                            unanswered(lyric_queue))) {
             lyrics_unavailable(lyrics);
             return;
         }
@@ -144,8 +164,10 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
             return;
         }
         if (lyric_policy::refuses_client(code, lyrics.cookies_at_send)) {
-            host_refused(endpoints.music.origin() + lyric_query(lyrics.id), lyrics.sent_at,
-                         clock::now());
+            const auto now = clock::now();
+            const std::string url = endpoints.music.origin() + lyric_query(lyrics.id);
+            host_refused(url, lyrics.sent_at, now);
+            hold_host(url, now + lyrics_policy.refused(lyrics.tries, lyrics.sent_at, -1, now).wait);
             give_up_lyrics("code " + std::to_string(*code));
             return;
         }
@@ -188,6 +210,9 @@ void run_in_hand::lyrics_refused(lyrics_in_hand &lyrics, const std::string &why,
     host_refused(url, lyrics.sent_at, now);
     const lyric_policy::refusal then =
         lyrics_policy.refused(lyrics.tries, lyrics.sent_at, retry_after, now);
+    // Every request to the service waits, whether these lyrics are asked again or not: the
+    // service asked it of the client, not of them.
+    hold_host(url, now + then.wait);
     switch (then.what) {
     case lyric_policy::refusal::give_up:
         give_up_lyrics(why + " for " + std::to_string(then.refused_for.count()) +
@@ -201,8 +226,6 @@ void run_in_hand::lyrics_refused(lyrics_in_hand &lyrics, const std::string &why,
     case lyric_policy::refusal::ask_again:
         break;
     }
-    // Every request to the service waits, and these lyrics are asked again after the wait.
-    hold_host(url, now + then.wait);
     stderr_line("the music service refused the lyrics of song " + lyrics.id + " (" + why +
                 "); asking again in " + std::to_string(then.wait.count()) + " ms");
     lyrics.now = lyrics_in_hand::step::queued;
@@ -225,8 +248,8 @@ void run_in_hand::lyrics_unavailable(lyrics_in_hand &lyrics)
 
 void run_in_hand::give_up_lyrics(const std::string &why)
 {
-    if (!lyrics_policy.give_up())
+    if (!lyrics_policy.give_up(why))
         return;
     stderr_line("the music service refuses lyric requests (" + why +
-                "); no more lyrics are asked for in this run");
+                "); no more lyrics are asked for in this run, and the next run asks once");
 }
