@@ -27,18 +27,6 @@ using namespace std::chrono_literals;
 
 const std::string lyric_reply = "{\"code\":200,\"lrc\":{\"lyric\":\"[00:01.00]la\\n\"}}";
 
-// A playlist of songs "song 1" to "song <count>", ids 1 to count.
-std::string numbered_playlist(int count)
-{
-    std::string tracks = "[";
-    for (int id = 1; id <= count; ++id) {
-        const std::string n = std::to_string(id);
-        tracks +=
-            (id > 1 ? ",{\"name\":\"song " : "{\"name\":\"song ") + n + "\",\"id\":" + n + '}';
-    }
-    return playlist_reply("小明", tracks + "]");
-}
-
 // The lyric requests of the song of that id.
 int lyrics_asked(const fake_service &music, int id)
 {
