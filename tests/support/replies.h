@@ -68,9 +68,9 @@ inline std::string numbered_playlist(int count)
         const std::string n = std::to_string(id);
         if (id > 1)
             tracks += ',';
-        tracks += "{\"name\":\"song ";
+        tracks += R"({"name":"song )";
         tracks += n;
-        tracks += "\",\"id\":";
+        tracks += R"(","id":)";
         tracks += n;
         tracks += '}';
     }
