@@ -67,3 +67,22 @@ TEST_CASE("another host's wait holds that host alone")
     CHECK(patience.turn_of(lyric, t0) == t0);
     CHECK(patience.turn_of("https://resolver.example/song?id=1", t0) == t0);
 }
+
+TEST_CASE("a run borrowing the patience after another waits out its last wait, then goes at the "
+          "pace")
+{
+    service_patience patience = patience_of_music();
+    // Run A: four lyric requests at once, the last refused with a wait of 20 s as it ended.
+    for (int sent = 0; sent < 4; ++sent)
+        patience.sending(lyric, t0);
+    patience.refused(lyric, t0, t0 + 100ms);
+    patience.hold(lyric, t0 + 20s);
+
+    // Run B, right after: its lookup waits for the end of A's wait, and the next request a
+    // token of the pace later, not in a burst.
+    const auto first = patience.turn_of(lookup, t0 + 200ms);
+    CHECK(first == t0 + 20s);
+    patience.sending(lookup, first);
+    CHECK(patience.turn_of(lyric, first) > first);
+    CHECK(patience.turn_of("https://resolver.example/song?id=1", t0 + 200ms) == t0 + 200ms);
+}
