@@ -29,7 +29,7 @@ TEST_CASE("a 503 without a wait: the song's own trouble or the service's")
 {
     const services s = short_waits();
     lyric_policy policy(s);
-    policy.run_starts();
+    policy.run_starts(t0);
     CHECK(policy.unavailable_alone(1, 503, -1, many_left));
 
     SUBCASE("another song's next, with no answer between, is the service's")
@@ -62,7 +62,7 @@ TEST_CASE("a 503 without a wait: the song's own trouble or the service's")
     }
     SUBCASE("a new run starts the count again")
     {
-        policy.run_starts();
+        policy.run_starts(t0);
         CHECK(policy.unavailable_alone(5, 503, -1, many_left));
     }
 }
@@ -80,7 +80,7 @@ TEST_CASE("every refusal holds the service, longer each time, and two minutes of
 {
     const services s = short_waits();
     lyric_policy policy(s);
-    policy.run_starts();
+    policy.run_starts(t0);
 
     const refusal first = policy.refused(1, t0, -1, t0 + 100ms);
     CHECK(first.what == refusal::ask_again);
@@ -106,6 +106,16 @@ TEST_CASE("every refusal holds the service, longer each time, and two minutes of
         CHECK(policy.refused(1, t0 + 119s, -1, t0 + 119s).wait == milliseconds(2s));
         CHECK(policy.refused(1, t0 + 200s, -1, t0 + 200s).what == refusal::ask_again);
     }
+    SUBCASE("a run long after the last refusal starts a spell of its own; one right after goes "
+            "on with it")
+    {
+        policy.run_starts(t0 + 1min);
+        CHECK(policy.refused(1, t0 + 3min, -1, t0 + 3min).what == refusal::give_up);
+        policy.run_starts(t0 + 5h);
+        const refusal later = policy.refused(1, t0 + 5h, -1, t0 + 5h);
+        CHECK(later.what == refusal::ask_again);
+        CHECK(later.wait == milliseconds(2s));
+    }
     SUBCASE("two minutes without an answer give up, with a wait")
     {
         const refusal last = policy.refused(1, t0 + 120s, 30, t0 + 120100ms);
@@ -123,12 +133,12 @@ TEST_CASE("lyrics given up are tried again by the next run, with one request")
 {
     const services s = short_waits();
     lyric_policy policy(s);
-    policy.run_starts();
+    policy.run_starts(t0);
     CHECK(policy.turn_of(0) == turn::ask);
     (void)policy.refused(1, t0, -1, t0);
     REQUIRE(policy.give_up("code -460"));
 
-    policy.run_starts();
+    policy.run_starts(t0);
     CHECK(policy.given_up() == "code -460");
     CHECK(policy.turn_of(4) == turn::ask);
     CHECK(policy.turn_of(2) == turn::ask);
@@ -157,7 +167,7 @@ TEST_CASE("lyrics given up are tried again by the next run, with one request")
     {
         policy.lyrics_over(4);
         CHECK(policy.turn_of(2) == turn::none);
-        policy.run_starts();
+        policy.run_starts(t0);
         CHECK(policy.turn_of(2) == turn::ask);
     }
 }

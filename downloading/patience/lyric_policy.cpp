@@ -19,8 +19,14 @@ lyric_policy::lyric_policy(const services &endpoints_)
 {
 }
 
-void lyric_policy::run_starts()
+void lyric_policy::run_starts(clock::time_point now)
 {
+    // A run that starts long after the last refusal starts a spell of its own; one right after a
+    // run that was refused goes on with its spell.
+    if (last_refusal && now - *last_refusal >= endpoints.lyrics_refused_for) {
+        refusals = 0;
+        refused_since.reset();
+    }
     unavailable_in_a_row = 0;
     alone.clear();
     all_started = false;

@@ -50,8 +50,8 @@ public:
         none,
     };
 
-    // A run starts: lyrics given up are tried again by its first lyric request.
-    void run_starts();
+    // A run starts then: lyrics given up are tried again by its first lyric request.
+    void run_starts(clock::time_point now);
     // Nothing but the songs in hand is left to start in the run.
     void songs_all_started() { all_started = true; }
     turn turn_of(std::size_t at) const;

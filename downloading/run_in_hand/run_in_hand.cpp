@@ -28,7 +28,7 @@ run_in_hand::run_in_hand(const services &endpoints_,
     , names_by(std::move(names_by_))
     , disk(transfers_at_once, [this] { client.transfers().wake(); })
 {
-    lyrics_policy.run_starts();
+    lyrics_policy.run_starts(clock::now());
 }
 
 run_in_hand::~run_in_hand()
