@@ -233,39 +233,48 @@ private slots:
     }
 
     // The first song's name taken between the look at it and its naming (a second Melvoran, another
-    // program): by another file, the song takes the next free name; by a file of this very song,
-    // that file counts as the song. Never dropped: listed, with its lyrics, and found by the
-    // next run, which fetches nothing.
+    // program): by another file, the song takes the next free name, by the run's pattern; by a
+    // file of this very song, that file counts as the song. Never dropped: listed, with its
+    // lyrics, and found by the next run, which fetches nothing.
     void a_name_taken_while_the_song_is_named_data()
     {
         QTest::addColumn<QString>("put_there"); // "<name>=<id>", as the song is synced
+        QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("songs");
         QTest::addColumn<QString>("named");
         QTest::newRow("by another song's file")
-            << u"晴天.mp3=9"_qs
+            << u"晴天.mp3=9"_qs << u"{title}"_qs
             << QStringList{u"晴天 (2).mp3=1"_qs, u"晴天.mp3=9"_qs, u"稻香.mp3=2"_qs}
             << u"晴天 (2)"_qs;
+        QTest::newRow("by another song's file, named by a pattern")
+            << u"1 晴天.mp3=9"_qs << u"{id} {title}"_qs
+            << QStringList{u"1 晴天 (2).mp3=1"_qs, u"1 晴天.mp3=9"_qs, u"2 稻香.mp3=2"_qs}
+            << u"1 晴天 (2)"_qs;
         QTest::newRow("by a file of this song")
-            << u"晴天.mp3=1"_qs << QStringList{u"晴天.mp3=1"_qs, u"稻香.mp3=2"_qs} << u"晴天"_qs;
+            << u"晴天.mp3=1"_qs << u"{title}"_qs << QStringList{u"晴天.mp3=1"_qs, u"稻香.mp3=2"_qs}
+            << u"晴天"_qs;
     }
     void a_name_taken_while_the_song_is_named()
     {
         QFETCH(QString, put_there);
+        QFETCH(QString, pattern);
         QFETCH(QStringList, songs);
         QFETCH(QString, named);
         test_world world;
         auto &[here, music, resolver, app] = world;
+        app.program->names_by = parse_name_pattern(utf8(pattern));
         serve_two_songs_with_lyrics(music, resolver);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         // Written on the disk worker, before the sync that comes before the song's naming.
         std::atomic<bool> written{false};
+        const QString taken = put_there.section(u'=', 0, 0);
         song_tags tags;
         tags.page = song_page_address(utf8(put_there.section(u'=', 1)));
         const QByteArray file = QByteArray::fromStdString(
             render_id3v2_3(tags) + audio_for(utf8(put_there.section(u'=', 1))));
         observe_syncs([&](const std::filesystem::path &path) {
-            if (path.filename() == path_of_utf8("晴天.mp3") && !written)
-                written = write_file(folder + u"/晴天.mp3"_qs, file);
+            if (path.filename() == path_of_utf8(utf8(taken)) && !written)
+                written = write_file(folder + u'/' + taken, file);
         });
 
         app.start_with(app.playlist_entry(), u"77"_qs);

@@ -134,10 +134,11 @@ void run_in_hand::start_song(std::size_t at, const song_list_map &songs)
     // A song found by its id keeps its file under whatever name; a new one claims a free name,
     // in the run's order, or finds a file without an id under it, which counts as the song.
     const std::string *found = on_disk->file_of(id);
-    const std::string file_name =
-        found ? *found : names.claim(song_name_by(names_by, key, id, details.tags));
+    std::string name = song_name_by(names_by, key, id, details.tags);
+    const std::string file_name = found ? *found : names.claim(name);
 
-    auto song = std::make_unique<song_in_hand>(client.transfers(), at, key, id, file_name, details);
+    auto song = std::make_unique<song_in_hand>(client.transfers(), at, std::move(name), id,
+                                               file_name, details);
     // What the name holds is asked of a worker, so that even a lookup on a slow share keeps
     // the window waiting for nothing.
     song->looked =

@@ -188,7 +188,7 @@ struct song_in_hand {
 
     transfer_set &transfers;
     std::size_t at;   // in the run's order
-    std::string name; // in the run's song list, from which its file's name is made
+    std::string name; // by the run's pattern, from which its file's name is made
     std::string id;
     std::string file_name;
     const song_details &details;
