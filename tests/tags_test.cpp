@@ -389,6 +389,12 @@ private slots:
         QTest::newRow("not JSON") << 200 << QByteArray("<html></html>") << 1 << none;
         QTest::newRow("another code")
             << 200 << QByteArray::fromStdString(json("{'code':-1,'nolyric':true}")) << 1 << none;
+        // Far beyond any song's lyrics: what the service sends there is no lyrics.
+        QTest::newRow("a reply beyond the lyrics' limit")
+            << 200
+            << QByteArray::fromStdString(json("{'code':200,'lrc':{'lyric':'[00:01.00]") +
+                                         std::string(600 * 1024, 'a') + "\\n\"}}")
+            << 1 << none;
         QTest::newRow("uncollected")
             << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << 1
             << std::optional<std::string>("");
