@@ -141,10 +141,11 @@ void run_in_hand::start_song(std::size_t at, const song_list_map &songs)
                                                file_name, details);
     // What the name holds is asked of a worker, so that even a lookup on a slow share keeps
     // the window waiting for nothing.
-    song->looked =
-        post_for_outcome(disk, [known = found != nullptr, path = folder / path_of_utf8(file_name),
-                                lyrics = folder / path_of_utf8(lyric_file_name(file_name))] {
-            return look_at_song(path, lyrics, known);
+    song->looked = post_for_outcome(
+        disk, [known = found != nullptr, in_tag = found && on_disk->has_lyrics_in_tag(*found),
+               path = folder / path_of_utf8(file_name),
+               lyrics = folder / path_of_utf8(lyric_file_name(file_name))] {
+            return look_at_song(path, lyrics, known, in_tag);
         });
     in_hand.push_back(std::move(song));
 }
@@ -160,8 +161,11 @@ void run_in_hand::song_looked_at(song_in_hand &song)
         song.audio = song_in_hand::audio_step::over;
         song.saved = true;
         song.kept = true;
-        // Its tag may hold the lyrics, or the service's word that it has none.
-        if (!found.has_lyrics && !on_disk->has_lyrics_in_tag(song.file_name))
+        // Its tag may hold the lyrics, which go beside it as they came, or the service's word
+        // that it has none.
+        if (found.tag_lyrics && !found.tag_lyrics->empty())
+            lyrics_from_tag(song, *found.tag_lyrics);
+        else if (!found.has_lyrics && !on_disk->has_lyrics_in_tag(song.file_name))
             ask_for_lyrics(song);
         break;
     case entry_kind::in_the_way:

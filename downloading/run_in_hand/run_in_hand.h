@@ -175,6 +175,9 @@ private:
                                      const std::string &asked);
     // The song's lyrics join the queue; they are asked for before its audio.
     void ask_for_lyrics(song_in_hand &song);
+    // A song on disk whose tag holds its lyrics and that has none beside it gets them from there,
+    // asking nothing.
+    void lyrics_from_tag(song_in_hand &song, const std::string &text);
     // The song's tag, once its file has what came first of its audio, unless its lyrics are in
     // transfer: with them when they are in hand, without them when they still wait for a turn.
     void give_tag_when_due(song_in_hand &song);

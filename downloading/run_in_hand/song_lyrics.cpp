@@ -43,6 +43,19 @@ void run_in_hand::ask_for_lyrics(song_in_hand &song)
     advance_lyrics(*song.lyrics);
 }
 
+void run_in_hand::lyrics_from_tag(song_in_hand &song, const std::string &text)
+{
+    song.lyrics =
+        std::make_shared<lyrics_in_hand>(client.transfers(), song.at, song.id, song.details);
+    song.lyrics->text = text;
+    song.lyrics->file_bytes = lrc_file_bytes(lrc_header(song.details), text);
+    song.lyrics->now = lyrics_in_hand::step::held;
+    const auto later = std::find_if(
+        lyric_queue.begin(), lyric_queue.end(),
+        [at = song.at](const std::shared_ptr<lyrics_in_hand> &queued) { return queued->at > at; });
+    lyric_queue.insert(later, song.lyrics);
+}
+
 void run_in_hand::give_tag_when_due(song_in_hand &song)
 {
     if (!song.into || !song.into->wants_tag())
