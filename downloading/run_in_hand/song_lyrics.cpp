@@ -67,6 +67,7 @@ void run_in_hand::give_tag_when_due(song_in_hand &song)
         if (song.lyrics->now == lyrics_in_hand::step::asking)
             return;
         tags.lyrics = song.lyrics->text;
+        song.lyrics->in_tag = song.lyrics->text.has_value();
     }
     song.into->give_tag(render_id3v2_3(tags));
 }
@@ -119,6 +120,10 @@ void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
     case step::held:
         if (!lyrics.song_file)
             return;
+        if (lyrics.in_tag && lyrics.text->empty()) {
+            lyrics.now = step::over;
+            return;
+        }
         lyrics.file = std::make_unique<song_writer>(disk, folder, std::move(lyrics.file_bytes),
                                                     lyric_file_name(*lyrics.song_file));
         lyrics.now = step::writing;
@@ -202,8 +207,7 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
         }
         const std::optional<song_lyrics> read = read_lyrics(document);
         lyrics.text = read ? merged_lyrics(read->original, read->translation) : std::string();
-        if (lyrics.text->empty())
-            return;
+        // None at all: a .lrc of the header alone says so for a song whose tag cannot.
         lyrics.file_bytes = lrc_file_bytes(lrc_header(lyrics.details), *lyrics.text);
         lyrics.now = step::held;
     } catch (const transfer_error &failure) {
