@@ -22,7 +22,8 @@ run_in_hand::run_in_hand(const services &endpoints_,
     , window(std::move(window_))
     , client(headers, endpoints.ca_file, endpoints.connect_timeout, endpoints.stall_timeout,
              endpoints.max_lookup_size)
-    , music_pace(endpoints.pace)
+    , patience(endpoints.music.origin(), endpoints.pace)
+    , lyrics_policy(endpoints)
     , names_by(std::move(names_by_))
     , disk(transfers_at_once, [this] { client.transfers().wake(); })
 {
@@ -232,42 +233,31 @@ std::size_t run_in_hand::advance_songs()
     return before - in_hand.size();
 }
 
-bool run_in_hand::on_music_service(const std::string &url) const
-{
-    return url.starts_with(endpoints.music.origin() + '/');
-}
-
 run_in_hand::clock::time_point run_in_hand::turn_of(const std::string &url,
                                                     clock::time_point now) const
 {
-    const clock::time_point turn = std::max(now, waits.until(url));
-    return on_music_service(url) ? music_pace.next_turn(turn) : turn;
+    return patience.turn_of(url, now);
 }
 
 void run_in_hand::sending(const std::string &url, clock::time_point now)
 {
-    if (on_music_service(url))
-        music_pace.sent(now);
+    patience.sending(url, now);
 }
 
 void run_in_hand::host_answered(const std::string &url)
 {
-    if (on_music_service(url))
-        music_pace.answered();
+    patience.answered(url);
 }
 
 void run_in_hand::host_refused(const std::string &url, clock::time_point sent_at,
                                clock::time_point now)
 {
-    if (on_music_service(url))
-        music_pace.refused(sent_at, now);
+    patience.refused(url, sent_at, now);
 }
 
 void run_in_hand::hold_host(const std::string &url, clock::time_point until)
 {
-    waits.hold(url, until);
-    if (on_music_service(url))
-        music_pace.waited(until);
+    patience.hold(url, until);
 }
 
 bool run_in_hand::take_turn(const std::string &url, clock::time_point now)
@@ -277,7 +267,7 @@ bool run_in_hand::take_turn(const std::string &url, clock::time_point now)
         sending(url, now);
         return true;
     }
-    if (on_music_service(url))
+    if (patience.on_music_service(url))
         music_turn = std::min(music_turn.value_or(turn), turn);
     return false;
 }
@@ -306,7 +296,7 @@ std::chrono::milliseconds run_in_hand::next_look() const
     for (const auto &lyrics : lyric_queue)
         if (lyrics->now == lyrics_in_hand::step::queued && lyrics->retry_at > now)
             until = std::min(until, lyrics->retry_at);
-    if (const auto wait_end = waits.next_end(now))
+    if (const auto wait_end = patience.next_wait_end(now))
         until = std::min(until, *wait_end);
     // The next token of the music service's pace, for a song that waits for one.
     if (music_turn && *music_turn > now)

@@ -7,9 +7,9 @@
 #include "downloading/disk/song_file_names.h"
 #include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/main_window.h"
-#include "downloading/net/host_pace.h"
-#include "downloading/net/host_waits.h"
 #include "downloading/net/http_client.h"
+#include "downloading/patience/lyric_policy.h"
+#include "downloading/patience/service_patience.h"
 #include "downloading/run_in_hand/song_failure.h"
 #include "downloading/services.h"
 #include "downloading/song_list.h"
@@ -124,27 +124,14 @@ private:
     std::map<std::string, std::unique_ptr<cover_in_hand>> covers;
     // Image hosts whose transfers failed in this run: no more covers are asked of them.
     std::set<std::string> cover_hosts_given_up;
-    // The hosts that asked this run to wait.
-    host_waits waits;
-    // The music service's host, paced from its first refusal on; the resolver and the CDNs,
-    // which it never refuses for, are not.
-    host_pace music_pace;
+    // The waits the hosts asked this run for, and the music service's pace.
+    service_patience patience;
     // The earliest turn a song's request to the music service waits for, as of the last look at
     // the songs, and the end of the wait that the status field shows.
     std::optional<clock::time_point> music_turn;
     std::optional<clock::time_point> shown_wait;
-    // Refusals of lyric requests since the last lyric answered, and when the first of them came:
-    // a service that answers none for long, or refuses the client itself, gets no more lyric
-    // requests in the run.
-    std::size_t lyric_refusals = 0;
-    std::optional<clock::time_point> lyrics_refused_since;
-    // The last refusal of a lyric request: those sent before it came were refused together, and
-    // lengthen the wait no more than one.
-    std::optional<clock::time_point> last_lyric_refusal;
-    // Lyric answers of HTTP 503 without a wait one after another: one alone, between answers, is
-    // that song's trouble; two in a row are the service's.
-    std::size_t lyrics_unavailable_in_a_row = 0;
-    bool lyrics_given_up = false;
+    // What the run makes of the service's answers to lyric requests.
+    lyric_policy lyrics_policy;
     // The folder's songs by their ids, and the names the run gives out in its order, compared as
     // the folder compares them.
     std::optional<song_ids_on_disk> on_disk; // filled by a worker, so it outlives them
@@ -163,7 +150,6 @@ private:
     // something else in its way fails, and a new one is fetched.
     void song_looked_at(song_in_hand &song);
     void advance_song(song_in_hand &song);
-    bool on_music_service(const std::string &url) const;
     // A song's request to the address goes now, counted, when its turn has come; when not, the
     // loop wakes for its turn.
     bool take_turn(const std::string &url, clock::time_point now);

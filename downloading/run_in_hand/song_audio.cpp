@@ -186,10 +186,10 @@ void run_in_hand::audio_ended(song_in_hand &song)
     std::optional<std::string> asked;
     if (!song.into->file) {
         asked = status_asking_to_wait(head.status);
-        if (!asked && on_music_service(from))
+        if (!asked && patience.on_music_service(from))
             asked = code_asking_to_wait(service_code_of(song.into->other));
     }
-    if (asked && on_music_service(from)) {
+    if (asked && patience.on_music_service(from)) {
         host_refused(url, song.audio_sent_at, clock::now());
         music_service_refused_audio(song, head, *asked);
         return;
