@@ -49,6 +49,10 @@ struct services {
     // Lyric requests refused for this long without one answered are asked no more in the run:
     // the service then refuses the client, not a moment's load.
     std::chrono::milliseconds lyrics_refused_for{120'000};
+    // How long a song whose audio has begun waits for its lyrics' reply in transfer, so that its
+    // tag carries them: a reply comes in a round trip, and one that trickles goes into the .lrc
+    // when it has come, holding the song no longer.
+    std::chrono::milliseconds tag_waits_for_lyrics{3'000};
     // A wait for the music service longer than this is shown in the status field.
     std::chrono::milliseconds shown_wait{5'000};
 

@@ -395,7 +395,7 @@ private slots:
         QTest::newRow("a reply beyond the lyrics' limit")
             << 200
             << QByteArray::fromStdString(json("{'code':200,'lrc':{'lyric':'[00:01.00]") +
-                                         std::string(600 * 1024, 'a') + "\\n\"}}")
+                                         std::string(std::size_t{600} << 10, 'a') + "\\n\"}}")
             << 1 << none;
         QTest::newRow("uncollected")
             << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << 1

@@ -32,7 +32,8 @@ run_in_hand::run_in_hand(const services &endpoints_,
 run_in_hand::~run_in_hand()
 {
     // Each song cancels its transfers and hands the closing of its file to the workers; a song
-    // being named is named still, and so are lyrics being written.
+    // being named is named still, and so are a song all in and lyrics being written.
+    name_songs_all_in();
     in_hand.clear();
     lyric_queue.clear();
     try {

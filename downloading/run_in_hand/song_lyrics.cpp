@@ -47,16 +47,35 @@ void run_in_hand::give_tag_when_due(song_in_hand &song)
 {
     if (!song.into || !song.into->wants_tag())
         return;
+    // A request in transfer ends soon, and its song waits for it behind the back-pressure; one
+    // that waits for a turn or after a refusal holds up no song, nor does a reply that trickles
+    // for longer than a round trip takes.
+    if (song.lyrics && song.lyrics->now == lyrics_in_hand::step::asking &&
+        clock::now() - song.lyrics->sent_at < endpoints.tag_waits_for_lyrics)
+        return;
+    give_tag(song);
+}
+
+void run_in_hand::give_tag(song_in_hand &song)
+{
     song_tags tags = song.tags;
+    // None while they are still to come: they go beside the song when they do.
     if (song.lyrics) {
-        // A request in transfer ends soon, and its song waits for it behind the back-pressure; one
-        // that waits for a turn or after a refusal holds up no song.
-        if (song.lyrics->now == lyrics_in_hand::step::asking)
-            return;
         tags.lyrics = song.lyrics->text;
         song.lyrics->in_tag = song.lyrics->text.has_value();
     }
     song.into->give_tag(render_id3v2_3(tags));
+}
+
+void run_in_hand::name_songs_all_in()
+{
+    for (const auto &song : in_hand) {
+        if (song->audio != song_in_hand::audio_step::asking || !song->audio_result ||
+            song->audio_result->failure || !song->into->wants_tag())
+            continue;
+        give_tag(*song);
+        song->into->file->finish(song->file_name);
+    }
 }
 
 void run_in_hand::song_left(const song_in_hand &song)
