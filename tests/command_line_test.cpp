@@ -387,6 +387,74 @@ TEST_CASE("SIGINT and SIGTERM during a transfer end the run as a window's close,
     }
 }
 
+// Waits until what the child printed holds the text; false after 5 s.
+bool printed(const command_line_world &world, const std::string &text)
+{
+    for (int waited = 0; waited < 500; ++waited) {
+        if (file_text(world.here.path() / "stdout.txt").find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_CASE("SIGINT with lyrics in transfer: a song all in is named, and the run's list is written "
+          "once only lyrics remain")
+{
+    command_line_world world;
+    world.music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天"}]})"));
+    world.music.server().Get("/api/playlist/detail",
+                             answer(playlist_reply("小明", R"([{"name":"晴天","id":1}])")));
+    std::atomic<bool> released{false};
+    std::atomic<bool> all_sent{false};
+    const std::string audio = audio_for("1");
+    world.resolver.server().Get(
+        "/API/wyy/api.php", [&](const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(audio.size(), "audio/mpeg",
+                                          [&](std::size_t, std::size_t, httplib::DataSink &sink) {
+                                              all_sent = sink.write(audio.data(), audio.size());
+                                              return all_sent.load();
+                                          });
+        });
+
+    SUBCASE("the song's audio all in, its lyric reply held")
+    {
+        world.music.server().Get("/api/song/lyric",
+                                 [&](const httplib::Request &, httplib::Response &response) {
+                                     for (int i = 0; i < 500 && !released; ++i)
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                     response.status = 404;
+                                 });
+        const pid_t child = world.start({"--song", "1"});
+        for (int waited = 0; !all_sent && waited < 500; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        REQUIRE(all_sent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        REQUIRE(::kill(child, SIGINT) == 0);
+        const finished run = world.wait(child);
+        released = true;
+        CHECK(run.status == 130);
+        CHECK(listing(world.save_folder()) == std::vector<std::string>{"晴天.mp3"});
+        CHECK(file_text(world.save_folder() / fs::path(u8"晴天.mp3")).ends_with(audio));
+    }
+    SUBCASE("every song saved, the lyrics waiting after a refusal")
+    {
+        world.music.server().Get("/api/song/lyric",
+                                 [](const httplib::Request &, httplib::Response &response) {
+                                     response.status = 429;
+                                     response.set_header("Retry-After", "10");
+                                 });
+        const pid_t child = world.start({"5"});
+        REQUIRE(printed(world, "saved: 晴天.mp3\n"));
+        REQUIRE(::kill(child, SIGINT) == 0);
+        const finished run = world.wait(child);
+        CHECK(run.status == 130);
+        const fs::path folder = world.save_folder() / fs::path(u8"小明");
+        CHECK(listing(folder) == std::vector<std::string>{"list.m3u8", "晴天.mp3"});
+        CHECK(file_text(folder / "list.m3u8").ends_with("晴天.mp3\n"));
+    }
+}
+
 TEST_CASE("--name names new songs by the pattern; a rerun under another keeps the files it finds")
 {
     command_line_world world;

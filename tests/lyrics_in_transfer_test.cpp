@@ -184,18 +184,18 @@ private slots:
         hold_lyrics(world.music, released);
         const std::string audio = large_audio(std::size_t{64} << 20);
         std::atomic<std::size_t> sent{0};
-        world.resolver.server().Get(
-            "/API/wyy/api.php", [&](const httplib::Request &, httplib::Response &response) {
-                response.set_content_provider(
-                    audio.size(), "audio/mpeg",
-                    [&](std::size_t offset, std::size_t left, httplib::DataSink &sink) {
-                        const std::size_t piece = std::min<std::size_t>(left, 64 * 1024);
-                        if (!sink.write(audio.data() + offset, piece))
-                            return false;
-                        sent = offset + piece;
-                        return true;
-                    });
-            });
+        world.resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &,
+                                                            httplib::Response &response) {
+            response.set_content_provider(
+                audio.size(), "audio/mpeg",
+                [&](std::size_t offset, std::size_t left, httplib::DataSink &sink) {
+                    const std::size_t piece = std::min<std::size_t>(left, std::size_t{64} << 10);
+                    if (!sink.write(audio.data() + offset, piece))
+                        return false;
+                    sent = offset + piece;
+                    return true;
+                });
+        });
         // Once nothing more has gone for half a second, or after 5 s, the reply is let through.
         std::size_t sent_while_held = 0;
         std::size_t last_seen = 0;
