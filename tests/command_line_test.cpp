@@ -429,7 +429,8 @@ TEST_CASE("SIGINT with lyrics in transfer: a song all in is named, and the run's
         for (int waited = 0; !all_sent && waited < 500; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         REQUIRE(all_sent);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Time for the run to read it, well within the 3 s its tag waits for the lyrics.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         REQUIRE(::kill(child, SIGINT) == 0);
         const finished run = world.wait(child);
         released = true;

@@ -81,7 +81,8 @@ private slots:
                                  answer(playlist_reply("小明", R"([{"name":"晴天","id":1}])")));
         std::atomic<bool> released{false};
         hold_lyrics(world.music, released);
-        at_next_pump close([&] { QTimer::singleShot(300ms, [&] { world.app.root->close(); }); });
+        // A second after the audio's last byte went, for the run to read it.
+        at_next_pump close([&] { QTimer::singleShot(1s, [&] { world.app.root->close(); }); });
         const std::string audio = audio_for("1");
         world.resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &,
                                                             httplib::Response &response) {
