@@ -2,6 +2,7 @@
 // services, with no display: the runs of several arguments, the exit statuses, what it prints
 // to a pipe and to a pseudo-terminal, and the stopping signals.
 
+#include "support/bound_port.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
 #include "support/scratch_folder.h"
@@ -286,10 +287,8 @@ TEST_CASE("a run that stops gives 2: after a fault of its own the next argument 
     }
     SUBCASE("an unreachable audio service")
     {
-        {
-            const fake_service gone;
-            world.resolver_port = gone.endpoint().port;
-        }
+        const bound_port gone;
+        world.resolver_port = gone.port();
         const finished run = world.run({"5", "6"});
         CHECK(run.status == 2);
         CHECK(lines_of(run.out).back() == "下载中断：无法连接音频服务");
