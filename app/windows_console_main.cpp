@@ -9,6 +9,10 @@
 #include "downloading/text/utf16.h"
 #include "window/terminal/run_from_command_line.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +70,8 @@ int wmain(int argc, wchar_t **argv)
     if (argc < 2)
         return open_window();
     const utf8_console_output console;
+    // "--list -" reads its bytes as they are: a UTF-16 list, and no end at a 0x1A byte.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
     std::vector<std::string> arguments;
     for (int at = 1; at < argc; ++at)
         arguments.push_back(utf8_of_wide(argv[at]));

@@ -221,6 +221,19 @@ TEST_CASE("a file of links with comments, and standard input")
         std::ofstream(world.here / "links.txt", std::ios::binary) << list;
         CHECK(world.run({"--list", (world.here / "links.txt").string()}).status == 0);
     }
+    SUBCASE("a file Notepad wrote, beginning with a BOM")
+    {
+        std::ofstream(world.here / "links.txt", std::ios::binary) << "\xEF\xBB\xBF" << list;
+        CHECK(world.run({"--list", (world.here / "links.txt").string()}).status == 0);
+    }
+    SUBCASE("a file PowerShell 5.1 wrote, UTF-16 with its BOM")
+    {
+        std::string utf16 = "\xFF\xFE";
+        for (const char byte : list)
+            utf16 += std::string{byte, '\0'};
+        std::ofstream(world.here / "links.txt", std::ios::binary) << utf16;
+        CHECK(world.run({"--list", (world.here / "links.txt").string()}).status == 0);
+    }
     SUBCASE("standard input")
     {
         CHECK(world.run({"--list", "-"}, list).status == 0);

@@ -41,7 +41,7 @@ std::vector<asked_run> runs_asked(const command_line &asked)
         if (item.text == "-") {
             lines = read_argument_list(std::cin);
         } else {
-            std::ifstream list(path_of_utf8(item.text));
+            std::ifstream list(path_of_utf8(item.text), std::ios::binary);
             if (!list)
                 throw usage_error("cannot read the list " + item.text);
             lines = read_argument_list(list);
