@@ -260,7 +260,6 @@ TEST_CASE("a wrong command line says what is wrong and exits with 64 before any 
         {{"--name"}, "melvoran: option --name needs a value"},
         {{"--quiet"}, "melvoran: no link or ID given"},
         {{"--list", "/nonexistent/links.txt"}, "melvoran: cannot read the list"},
-        {{"--folder", "/nonexistent/folder", "5"}, "melvoran: cannot use the folder"},
     };
     command_line_world world;
     world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
@@ -274,6 +273,27 @@ TEST_CASE("a wrong command line says what is wrong and exits with 64 before any 
     }
     CHECK(world.music.requests().empty());
     CHECK_FALSE(fs::exists(world.save_folder()));
+}
+
+TEST_CASE("--folder that does not exist is made with its parents; one that cannot be made exits "
+          "with 2 and the reason before any request")
+{
+    command_line_world world;
+    world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
+    serve_audio(world.resolver);
+    const fs::path made = world.here.path() / "new" / "deeper";
+
+    CHECK(world.run({"--folder", made.string(), "5"}).status == 0);
+    CHECK(listing(made / fs::path(u8"网易云音乐") / fs::path(u8"小明")).size() == 3);
+
+    std::ofstream(world.here / "a file", std::ios::binary) << "not a folder";
+    const std::size_t asked_before = world.music.requests().size();
+    const finished refused = world.run({"--folder", (world.here / "a file" / "x").string(), "5"});
+    CHECK(refused.status == 2);
+    CHECK(refused.err.starts_with("melvoran: cannot use the folder " +
+                                  (world.here / "a file" / "x").string() + ": "));
+    CHECK(refused.err.find("Not a directory") != std::string::npos);
+    CHECK(world.music.requests().size() == asked_before);
 }
 
 TEST_CASE("a run that stops gives 2: after a fault of its own the next argument runs, after one "

@@ -71,17 +71,27 @@ run_outcome outcome_of(const std::string &status)
     return run_outcome::done;
 }
 
+// Into --folder's DIR, made with its parents where they are missing, as wget -P and aria2 -d do.
+// False, with the reason on stderr, when it cannot be made or entered.
+bool into_folder(const std::string &folder)
+{
+    const std::filesystem::path path = path_of_utf8(folder);
+    std::error_code failed;
+    std::filesystem::create_directories(path, failed);
+    if (!failed)
+        std::filesystem::current_path(path, failed);
+    if (failed)
+        stderr_line("cannot use the folder " + folder + ": " + failed.message());
+    return !failed;
+}
+
 int run_all(const command_line &asked, services endpoints)
 {
     const name_pattern names_by =
         parse_name_pattern(asked.name_pattern.value_or(std::string(default_name_pattern)));
     const std::vector<asked_run> runs = runs_asked(asked);
-    if (asked.folder) {
-        std::error_code failed;
-        std::filesystem::current_path(path_of_utf8(*asked.folder), failed);
-        if (failed)
-            throw usage_error("cannot use the folder " + *asked.folder + ": " + failed.message());
-    }
+    if (asked.folder && !into_folder(*asked.folder))
+        return exit_status::run_stopped;
 
     const stop_signals signals;
     terminal_window window(asked.quiet ? terminal_window::verbosity::quiet
@@ -156,7 +166,8 @@ Options:
   --playlist         bare numbers after it are playlists' IDs again (the default)
   --list FILE        the arguments in FILE, one a line; "#" comments and blank lines are
                      skipped; "-" reads standard input
-  --folder DIR       put 网易云音乐 in DIR instead of the current directory
+  --folder DIR       put 网易云音乐 in DIR instead of the current directory; DIR and its
+                     parents are made where they are missing
   --name PATTERN     name new songs by PATTERN, of the fields {title}, {full_title},
                      {artists}, {album}, {track}, {disc}, {year} and {id} (default {title});
                      "/" is refused. Songs already saved keep their names.
@@ -173,7 +184,8 @@ Exit status:
   0    every song of every run saved or kept
   1    some songs failed, every run ended
   2    a run stopped (a host unreachable, the service refusing, the disk, a link that does
-       not exist); after a fault every run would meet the rest are not tried
+       not exist, a --folder that cannot be made); after a fault every run would meet the rest
+       are not tried
   64   the command line is wrong; nothing was asked of the service
   130  interrupted (Ctrl+C); 143 for SIGTERM, 129 for a closed terminal
 )";
