@@ -296,6 +296,27 @@ TEST_CASE("--folder that does not exist is made with its parents; one that canno
     CHECK(world.music.requests().size() == asked_before);
 }
 
+TEST_CASE("the program without arguments and without a display says so and exits with 64")
+{
+    const scratch_folder here;
+    const pid_t child = ::fork();
+    REQUIRE(child >= 0);
+    if (child == 0) {
+        for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            ::unsetenv(variable);
+        const int err = ::creat((here.path() / "stderr.txt").c_str(), 0600);
+        if (err < 0 || ::dup2(err, STDERR_FILENO) < 0)
+            ::_exit(127);
+        ::execl(MELVORAN_PROGRAM, MELVORAN_PROGRAM, nullptr);
+        ::_exit(127);
+    }
+    int wait_status = 0;
+    REQUIRE(::waitpid(child, &wait_status, 0) == child);
+    CHECK(exit_status_of(wait_status) == 64);
+    CHECK(file_text(here.path() / "stderr.txt")
+              .starts_with("melvoran: the window needs a display, and none is set"));
+}
+
 TEST_CASE("a run that stops gives 2: after a fault of its own the next argument runs, after one "
           "that every run would meet the rest are not tried")
 {

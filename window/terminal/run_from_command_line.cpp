@@ -156,7 +156,7 @@ std::string command_line_help()
     return R"(Usage: melvoran [options] LINK|ID...
 Saves the songs of NetEase Cloud Music playlists, albums, artists and songs as MP3 files, into
 the folder 网易云音乐 in the current directory, one run after another. Without arguments,
-melvoran opens its window.
+melvoran opens its window, which needs a display.
 
 Each LINK|ID is a link or share text of a playlist, an album, an artist or a song, or a bare
 number, which is a playlist's ID unless --song came before it.
