@@ -19,8 +19,8 @@ void couldmusic::download()
 
         show_progress();
         if (window_closed())
-            throw run_ended("window closed, run ended after " + std::to_string(index) + " of " +
-                            std::to_string(song_list.size()) + " songs");
+            throw run_ended(root->closed_by() + ", run ended after " + std::to_string(index) +
+                            " of " + std::to_string(song_list.size()) + " songs");
         run.drive();
     }
     // Every track of the playlist failed before it could be fetched.

@@ -179,7 +179,8 @@ TEST_CASE("a playlist link and an album link in one call go into --folder, and a
     CHECK(again.out.find("saved: ") == std::string::npos);
 }
 
-TEST_CASE("not on a terminal: one line per song as it ends, and each run's final line")
+TEST_CASE("not on a terminal: a heading for each argument, one line per song as it ends, and each "
+          "run's final line with its counts")
 {
     command_line_world world;
     world.music.server().Get("/api/playlist/detail",
@@ -195,15 +196,22 @@ TEST_CASE("not on a terminal: one line per song as it ends, and each run's final
 
     const finished first = world.run({"5", "--song", "2"});
     CHECK(first.status == 1);
-    CHECK(first.out == "saved: 晴天.mp3\n下载完成\n"
-                       "failed: 七里香.mp3：未得到音频（HTTP 404）\n下载完成，1 首失败\n");
+    CHECK(first.out == "5: 小明 的歌单, 1 song, into 网易云音乐/小明\n"
+                       "saved: 晴天.mp3\n"
+                       "下载完成 (1 saved, 0 kept, 0 failed)\n"
+                       "2: 七里香, 1 song, into 网易云音乐\n"
+                       "failed: 七里香.mp3：未得到音频（HTTP 404）\n"
+                       "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)\n");
 
-    SUBCASE("--quiet: the failures and the final lines only")
+    SUBCASE("--quiet: the headings, the failures and the final lines only")
     {
         const finished quiet = world.run({"--quiet", "5", "--song", "2"});
         CHECK(quiet.status == 1);
-        CHECK(quiet.out ==
-              "下载完成\nfailed: 七里香.mp3：未得到音频（HTTP 404）\n下载完成，1 首失败\n");
+        CHECK(quiet.out == "5: 小明 的歌单, 1 song, into 网易云音乐/小明\n"
+                           "下载完成 (0 saved, 1 kept, 0 failed)\n"
+                           "2: 七里香, 1 song, into 网易云音乐\n"
+                           "failed: 七里香.mp3：未得到音频（HTTP 404）\n"
+                           "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)\n");
     }
 }
 
@@ -330,22 +338,32 @@ TEST_CASE("a run that stops gives 2: after a fault of its own the next argument 
                                  "application/json");
         });
 
-    SUBCASE("a playlist that does not exist")
+    SUBCASE("a playlist and an album that do not exist, each named")
     {
+        world.music.server().Get("/api/album/9999",
+                                 answer(R"({"code":404,"msg":"no such album"})"));
         serve_audio(world.resolver);
-        const finished run = world.run({"404", "5"});
+        const finished run = world.run({"404", "https://music.163.com/#/album?id=9999", "5"});
         CHECK(run.status == 2);
-        CHECK(lines_of(run.out).front() == "请输入有效的歌单ID或歌曲ID");
-        CHECK(lines_of(run.out).back() == "下载完成");
+        const std::vector<std::string> lines = lines_of(run.out);
+        REQUIRE(lines.size() == 6);
+        CHECK(lines[0] == "没有找到歌单 404");
+        CHECK(lines[1] == "没有找到专辑 9999");
+        CHECK(lines.back() == "下载完成 (2 saved, 0 kept, 0 failed)");
         CHECK(listing(world.save_folder() / fs::path(u8"小明")).size() == 3);
     }
     SUBCASE("an unreachable audio service")
     {
         const bound_port gone;
         world.resolver_port = gone.port();
-        const finished run = world.run({"5", "6"});
+        const finished run = world.run({"5", "6", "--song", "7"});
         CHECK(run.status == 2);
-        CHECK(lines_of(run.out).back() == "下载中断：无法连接音频服务");
+        const std::vector<std::string> lines = lines_of(run.out);
+        REQUIRE(lines.size() == 4);
+        CHECK(lines[1] == "下载中断：无法连接音频服务 (0 saved, 0 kept, 0 failed, 2 not tried)");
+        // The arguments after it, each named.
+        CHECK(lines[2] == "not tried: 6");
+        CHECK(lines[3] == "not tried: 7");
         CHECK(run.err.find("melvoran: run stopped: ") != std::string::npos);
         // The second playlist was never looked up.
         REQUIRE(lookups(world.music).size() == 1);
@@ -353,20 +371,18 @@ TEST_CASE("a run that stops gives 2: after a fault of its own the next argument 
     }
 }
 
-TEST_CASE("on a pseudo-terminal the line is rewritten in place and ends with the final status")
+// The child on a pseudo-terminal of that width: its exit status and all it showed there.
+finished on_terminal(const command_line_world &world, const std::vector<std::string> &arguments,
+                     unsigned short columns)
 {
-    command_line_world world;
-    world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
-    serve_audio(world.resolver);
-
     int terminal = -1;
     winsize size{};
-    size.ws_col = 60;
+    size.ws_col = columns;
     size.ws_row = 24;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
     REQUIRE(child >= 0);
     if (child == 0)
-        world.become_child({"5"});
+        world.become_child(arguments);
     std::string shown;
     std::array<char, 4096> buffer{};
     for (;;) {
@@ -380,15 +396,28 @@ TEST_CASE("on a pseudo-terminal the line is rewritten in place and ends with the
     ::close(terminal);
     int wait_status = 0;
     REQUIRE(::waitpid(child, &wait_status, 0) == child);
-    CHECK(exit_status_of(wait_status) == 0);
+    return {exit_status_of(wait_status), shown, {}};
+}
+
+TEST_CASE("on a pseudo-terminal the line is rewritten in place under the run's heading and ends "
+          "with the final status and counts")
+{
+    command_line_world world;
+    world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
+    serve_audio(world.resolver);
+
+    const finished run = on_terminal(world, {"5"}, 60);
+    CHECK(run.status == 0);
+    const std::string &shown = run.out;
     CAPTURE(shown);
 
-    // No per-song lines, a line drawn with its title, counter and bar, and the final status on
-    // the cleared line, the terminal's own line end after it.
+    // No per-song lines, the heading for good, a line drawn with its title, counter and bar,
+    // and the final status on the cleared line, the terminal's own line end after it.
     CHECK(shown.find("saved: ") == std::string::npos);
+    CHECK(shown.find("5: 小明 的歌单, 2 songs, into 网易云音乐/小明\r\n") != std::string::npos);
     CHECK(shown.find("\r\x1b[K小明 的歌单  ") != std::string::npos);
     CHECK(shown.find("/2  [") != std::string::npos);
-    CHECK(shown.ends_with("\r\x1b[K下载完成\r\n"));
+    CHECK(shown.ends_with("\r\x1b[K下载完成 (2 saved, 0 kept, 0 failed)\r\n"));
 }
 
 // One song whose audio's start comes, then nothing more until the client is gone; the signal
@@ -430,13 +459,20 @@ TEST_CASE("SIGINT and SIGTERM during a transfer end the run as a window's close,
     struct stopping {
         int signal_number;
         int status;
+        std::string name;
     };
-    for (const stopping &one : {stopping{SIGINT, 130}, stopping{SIGTERM, 143}}) {
+    for (const stopping &one :
+         {stopping{SIGINT, 130, "SIGINT"}, stopping{SIGTERM, 143, "SIGTERM"}}) {
         CAPTURE(one.signal_number);
         const finished run = stopped_in_transfer(one.signal_number);
         CHECK(run.status == one.status);
-        CHECK(lines_of(run.out) == std::vector<std::string>{"下载中断：已停止"});
-        CHECK(run.err.find("melvoran: window closed, run ended") != std::string::npos);
+        CHECK(
+            lines_of(run.out) ==
+            std::vector<std::string>{"1: 晴天, 1 song, into 网易云音乐",
+                                     "下载中断：已停止 (0 saved, 0 kept, 0 failed, 1 not tried)"});
+        CHECK(run.err.find("melvoran: stopped by " + one.name + ", run ended after 0 of 1 songs") !=
+              std::string::npos);
+        CHECK(run.err.find("window closed") == std::string::npos);
     }
 }
 

@@ -71,6 +71,35 @@ run_outcome outcome_of(const std::string &status)
     return run_outcome::done;
 }
 
+// What the service did not know, as the command line names it: "没有找到专辑 9999".
+std::string not_found_message(const typed_id &typed)
+{
+    const char *kind = "";
+    switch (typed.kind) {
+    case id_kind::playlist:
+        kind = "歌单";
+        break;
+    case id_kind::song:
+        kind = "歌曲";
+        break;
+    case id_kind::album:
+        kind = "专辑";
+        break;
+    case id_kind::artist:
+        kind = "歌手";
+        break;
+    }
+    return std::string("没有找到") + kind + " " + typed.id;
+}
+
+// The arguments a stopped run leaves, each named, so that a script or a reader knows to try them.
+void say_not_tried(terminal_window &window, std::vector<asked_run>::const_iterator from,
+                   std::vector<asked_run>::const_iterator end)
+{
+    for (; from != end; ++from)
+        window.print_line("not tried: " + from->text);
+}
+
 // Into --folder's DIR, made with its parents where they are missing, as wget -P and aria2 -d do.
 // False, with the reason on stderr, when it cannot be made or entered.
 bool into_folder(const std::string &folder)
@@ -99,17 +128,21 @@ int run_all(const command_line &asked, services endpoints)
     couldmusic program(&window, std::move(endpoints));
     program.names_by = names_by;
     int status = exit_status::done;
-    for (const asked_run &run : runs) {
-        window.run_starting();
-        (run.entry == id_kind::song ? program.song_id : program.playlist_id).set(run.text);
+    for (auto run = runs.begin(); run != runs.end(); ++run) {
+        window.run_starting(run->text);
+        (run->entry == id_kind::song ? program.song_id : program.playlist_id).set(run->text);
         program.run();
         if (const int signal_number = stop_signals::caught()) {
             window.run_ended(stopped_by_signal);
+            say_not_tried(window, run + 1, runs.end());
             return signal_status(signal_number);
         }
         const std::string ended = program.song_name.get();
-        window.run_ended(ended);
-        switch (outcome_of(ended)) {
+        const run_outcome outcome = outcome_of(ended);
+        window.run_ended(outcome == run_outcome::not_found
+                             ? not_found_message(run_of(run->text, run->entry))
+                             : ended);
+        switch (outcome) {
         case run_outcome::done:
             break;
         case run_outcome::songs_failed:
@@ -121,6 +154,7 @@ int run_all(const command_line &asked, services endpoints)
             break;
         case run_outcome::stopped:
             // What every run would meet: no network, a full disk, the service refusing.
+            say_not_tried(window, run + 1, runs.end());
             return exit_status::run_stopped;
         }
         program.song_name.set({});
@@ -171,14 +205,16 @@ Options:
   --name PATTERN     name new songs by PATTERN, of the fields {title}, {full_title},
                      {artists}, {album}, {track}, {disc}, {year} and {id} (default {title});
                      "/" is refused. Songs already saved keep their names.
-  -q, --quiet        print only the songs that failed and each run's last line
+  -q, --quiet        print only the headings, the songs that failed and each run's last line
   -h, --help         print this help and exit
   --version          print the version and exit
 
-On a terminal one line shows the run as it goes (k/n, a bar, the bytes a second), elsewhere
-one line per song as it ends (saved, kept or failed), and every run ends with its status
-(下载完成, 下载完成，k 首失败 or why it stopped). Ctrl+C, SIGTERM and a closed terminal
-end the run as closing the window does.
+Each argument gets a heading line (its title, songs and folder) and ends with its status
+(下载完成, 下载完成，k 首失败 or why it stopped) and its counts of songs saved, kept and
+failed. On a terminal one line shows the run as it goes (k/n, a bar, the bytes a second),
+elsewhere one line per song as it ends (saved, kept or failed). After a fault every run would
+meet, each argument left is named as not tried. Ctrl+C, SIGTERM and a closed terminal end the
+run as closing the window does.
 
 Exit status:
   0    every song of every run saved or kept

@@ -41,3 +41,19 @@ int stop_signals::caught()
 {
     return caught_signal;
 }
+
+std::string signal_name(int signal_number)
+{
+    switch (signal_number) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+#ifndef _WIN32
+    case SIGHUP:
+        return "SIGHUP";
+#endif
+    default:
+        return "signal " + std::to_string(signal_number);
+    }
+}

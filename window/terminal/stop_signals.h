@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Ctrl+C, SIGTERM and a closed terminal (SIGHUP), each ending the run as closing the window does.
 // While it lives, the first of them is only noted; a second one has the system's own effect, for
 // a user who does not want to wait for the run's end.
@@ -19,3 +21,6 @@ inline int signal_status(int signal_number)
 {
     return 128 + signal_number;
 }
+
+// The signal as a user knows it: "SIGINT", "SIGTERM", "SIGHUP".
+std::string signal_name(int signal_number);

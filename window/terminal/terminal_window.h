@@ -5,8 +5,10 @@
 #include "window/terminal/terminal_output.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <iosfwd>
 #include <mutex>
 #include <optional>
@@ -34,11 +36,17 @@ public:
     void song_ended(const std::string &file_name, song_ending how,
                     const std::string &reason) override;
     void bytes_received(std::int64_t total) override;
+    void songs_listed(const std::string &title, const std::filesystem::path &folder,
+                      std::size_t songs) override;
+    std::string closed_by() const override;
 
-    // Before each run, which then draws its line afresh.
-    void run_starting();
-    // The status field's last text, as the run's last line.
+    // Before the run of each argument, which then draws its line afresh.
+    void run_starting(const std::string &argument);
+    // The run's last line: the status field's last text, with the run's counts once its songs
+    // were known.
     void run_ended(const std::string &status);
+    // A line for good, above the rewritten one, which follows it when `again`.
+    void print_line(const std::string &text, bool again = true);
 
 private:
     // A text of the program's, as an entry or the button holds it.
@@ -80,8 +88,18 @@ private:
         std::int64_t total;
     };
     std::deque<bytes_at> received;
-    // The run's title: what the status field said before any song was counted.
+    // The run's argument, and its title: what the status field said before any song was counted.
+    std::string argument;
     std::string title;
+    // The run's songs, and how those that ended did.
+    struct song_counts {
+        std::size_t listed = 0;
+        std::size_t saved = 0;
+        std::size_t kept = 0;
+        std::size_t failed = 0;
+    };
+    song_counts counts;
+    static std::string counts_text(const song_counts &counts);
     std::string counter_drawn;
     std::chrono::steady_clock::time_point drawn_at{};
     // The line on the screen, which the disk workers' stderr lines put back too.
@@ -92,7 +110,5 @@ private:
 
     bool rewrites() const { return out.is_terminal() && shown == verbosity::normal; }
     void draw_line();
-    // A line for good, above the rewritten one, which follows it when `again`.
-    void print_line(const std::string &text, bool again = true);
     void print_stderr_line(const std::string &text);
 };
