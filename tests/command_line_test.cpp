@@ -99,8 +99,10 @@ struct command_line_world {
         ::_exit(127);
     }
 
-    // Started with its output into files, its standard input from `input`.
-    pid_t start(const std::vector<std::string> &arguments, const std::string &input = {}) const
+    // Started with its output into files, or its standard output into `standard_output`, its
+    // standard input from `input`; SIGPIPE as a shell leaves it.
+    pid_t start(const std::vector<std::string> &arguments, const std::string &input = {},
+                int standard_output = -1) const
     {
         {
             std::ofstream(here.path() / "stdin.txt", std::ios::binary) << input;
@@ -116,8 +118,12 @@ struct command_line_world {
                 ::close(file);
             };
             into("stdin.txt", STDIN_FILENO, false);
-            into("stdout.txt", STDOUT_FILENO, true);
+            if (standard_output < 0)
+                into("stdout.txt", STDOUT_FILENO, true);
+            else if (::dup2(standard_output, STDOUT_FILENO) < 0)
+                ::_exit(127);
             into("stderr.txt", STDERR_FILENO, true);
+            ::signal(SIGPIPE, SIG_DFL);
             become_child(arguments);
         }
         return child;
@@ -281,6 +287,42 @@ TEST_CASE("a wrong command line says what is wrong and exits with 64 before any 
     }
     CHECK(world.music.requests().empty());
     CHECK_FALSE(fs::exists(world.save_folder()));
+}
+
+TEST_CASE("output that cannot be written: a full disk says so on stderr and exits with 3, the "
+          "songs saved; a reader gone ends the run as a signal does, nothing half-written")
+{
+    command_line_world world;
+    world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
+    serve_audio(world.resolver);
+    const fs::path folder = world.save_folder() / fs::path(u8"小明");
+
+    SUBCASE("> /dev/full")
+    {
+        const int full = ::open("/dev/full", O_WRONLY);
+        REQUIRE(full >= 0);
+        const finished run = world.wait(world.start({"5"}, {}, full));
+        ::close(full);
+        CHECK(run.status == 3);
+        CHECK(run.err.find("melvoran: cannot write standard output: No space left on device\n") !=
+              std::string::npos);
+        CHECK(listing(folder) == std::vector<std::string>{"list.m3u8", "七里香.mp3", "晴天.mp3"});
+    }
+    SUBCASE("| head -1, its reader gone")
+    {
+        std::array<int, 2> ends{};
+        REQUIRE(::pipe(ends.data()) == 0);
+        ::close(ends[0]);
+        const finished run = world.wait(world.start({"5"}, {}, ends[1]));
+        ::close(ends[1]);
+        CHECK(run.status == 141);
+        CHECK(run.err.find("melvoran: stopped by SIGPIPE") != std::string::npos);
+        // Only whole songs, if any, and no temporary.
+        for (const std::string &name : listing(folder)) {
+            CAPTURE(name);
+            CHECK((name == "晴天.mp3" || name == "七里香.mp3" || name == "list.m3u8"));
+        }
+    }
 }
 
 TEST_CASE("--folder that does not exist is made with its parents; one that cannot be made exits "

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -114,17 +115,20 @@ bool into_folder(const std::string &folder)
     return !failed;
 }
 
-int run_all(const command_line &asked, services endpoints)
+// The exit status once the output is seen to: a write that failed said on stderr, with the
+// status that tells it.
+int with_output_checked(int status, const std::optional<std::string> &failure)
 {
-    const name_pattern names_by =
-        parse_name_pattern(asked.name_pattern.value_or(std::string(default_name_pattern)));
-    const std::vector<asked_run> runs = runs_asked(asked);
-    if (asked.folder && !into_folder(*asked.folder))
-        return exit_status::run_stopped;
+    if (!failure)
+        return status;
+    stderr_line("cannot write standard output: " + *failure);
+    return std::max(status, exit_status::output_lost);
+}
 
-    const stop_signals signals;
-    terminal_window window(asked.quiet ? terminal_window::verbosity::quiet
-                                       : terminal_window::verbosity::normal);
+// The runs one after another, their lines printed by the window.
+int run_each(const std::vector<asked_run> &runs, terminal_window &window,
+             const name_pattern &names_by, services endpoints)
+{
     couldmusic program(&window, std::move(endpoints));
     program.names_by = names_by;
     int status = exit_status::done;
@@ -162,19 +166,34 @@ int run_all(const command_line &asked, services endpoints)
     return status;
 }
 
+int run_all(const command_line &asked, services endpoints)
+{
+    const name_pattern names_by =
+        parse_name_pattern(asked.name_pattern.value_or(std::string(default_name_pattern)));
+    const std::vector<asked_run> runs = runs_asked(asked);
+    if (asked.folder && !into_folder(*asked.folder))
+        return exit_status::run_stopped;
+
+    const stop_signals signals;
+    terminal_window window(asked.quiet ? terminal_window::verbosity::quiet
+                                       : terminal_window::verbosity::normal);
+    const int status = run_each(runs, window, names_by, std::move(endpoints));
+    // A signal's status stands, SIGPIPE's too: what read the output is gone.
+    return stop_signals::caught() != 0 ? status
+                                       : with_output_checked(status, window.output_failure());
+}
+
 } // namespace
 
 int run_from_command_line(const std::vector<std::string> &arguments, services endpoints)
 {
     try {
         const command_line asked = parse_command_line(arguments);
-        if (asked.help) {
-            terminal_output().write(command_line_help());
-            return exit_status::done;
-        }
-        if (asked.version) {
-            terminal_output().write(std::string("melvoran ") + MELVORAN_VERSION + '\n');
-            return exit_status::done;
+        if (asked.help || asked.version) {
+            terminal_output out;
+            out.write(asked.help ? command_line_help()
+                                 : std::string("melvoran ") + MELVORAN_VERSION + '\n');
+            return with_output_checked(exit_status::done, out.failure());
         }
         return run_all(asked, std::move(endpoints));
     } catch (const usage_error &wrong) {
@@ -222,7 +241,9 @@ Exit status:
   2    a run stopped (a host unreachable, the service refusing, the disk, a link that does
        not exist, a --folder that cannot be made); after a fault every run would meet the rest
        are not tried
+  3    standard output could not be written; the runs went on to their end
   64   the command line is wrong; nothing was asked of the service
-  130  interrupted (Ctrl+C); 143 for SIGTERM, 129 for a closed terminal
+  130  interrupted (Ctrl+C); 143 for SIGTERM, 129 for a closed terminal, 141 for the
+       output's reader gone (SIGPIPE)
 )";
 }

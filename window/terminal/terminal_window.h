@@ -45,6 +45,8 @@ public:
     // The run's last line: the status field's last text, with the run's counts once its songs
     // were known.
     void run_ended(const std::string &status);
+    // Why standard output did not take all that was printed; empty while it did.
+    const std::optional<std::string> &output_failure() const { return out.failure(); }
     // A line for good, above the rewritten one, which follows it when `again`.
     void print_line(const std::string &text, bool again = true);
 
