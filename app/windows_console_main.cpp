@@ -4,6 +4,7 @@
 // double-click on melvoran.exe opens the window with no console at all. Without arguments it
 // opens the window too.
 
+#include "app/utf8_console_output.h"
 #include "downloading/disk/windows_api.h"
 #include "downloading/stderr_line.h"
 #include "downloading/text/utf16.h"
@@ -23,26 +24,6 @@ struct handle_closer {
     void operator()(HANDLE handle) const { ::CloseHandle(handle); }
 };
 using owned_handle = std::unique_ptr<void, handle_closer>;
-
-// The console's code page for the engine's stderr lines, UTF-8 while the program runs.
-class utf8_console_output {
-public:
-    utf8_console_output()
-        : before(::GetConsoleOutputCP())
-    {
-        ::SetConsoleOutputCP(CP_UTF8);
-    }
-    ~utf8_console_output()
-    {
-        if (before != 0)
-            ::SetConsoleOutputCP(before);
-    }
-    utf8_console_output(const utf8_console_output &) = delete;
-    utf8_console_output &operator=(const utf8_console_output &) = delete;
-
-private:
-    UINT before;
-};
 
 // melvoran.exe beside this program, started on its own: the window.
 int open_window()
