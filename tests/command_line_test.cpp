@@ -462,6 +462,41 @@ TEST_CASE("on a pseudo-terminal the line is rewritten in place under the run's h
     CHECK(shown.ends_with("\r\x1b[K下载完成 (2 saved, 0 kept, 0 failed)\r\n"));
 }
 
+TEST_CASE("on a narrow pseudo-terminal a wait the music service asks for shows its seconds left")
+{
+    // A lookup asked to wait, and a song's lyrics.
+    for (const std::string refused_path : {"/api/playlist/detail", "/api/song/lyric"}) {
+        CAPTURE(refused_path);
+        command_line_world world;
+        std::atomic<bool> asked{false};
+        const auto refused_once = [&](std::string reply) {
+            return [&asked, refused_path, reply = std::move(reply)](const httplib::Request &request,
+                                                                    httplib::Response &response) {
+                if (request.path == refused_path && !asked.exchange(true)) {
+                    response.status = 429;
+                    response.set_header("Retry-After", "2");
+                    return;
+                }
+                response.set_content(reply, "application/json");
+            };
+        };
+        world.music.server().Get(
+            "/api/playlist/detail",
+            refused_once(playlist_reply("小明", R"([{"name":"晴天","id":1}])")));
+        world.music.server().Get("/api/song/lyric",
+                                 refused_once(R"({"code":200,"lrc":{"lyric":"[00:01.00]la\n"}})"));
+        serve_audio(world.resolver);
+
+        // 40 columns: the bar is dropped for the wait, which fits.
+        const finished run = on_terminal(world, {"5"}, 40);
+        CHECK(run.status == 0);
+        CAPTURE(run.out);
+        CHECK(asked);
+        CHECK(run.out.find("音乐服务请求频繁，等待 2 秒") != std::string::npos);
+        CHECK(run.out.find("音乐服务请求频繁，等待 1 秒") != std::string::npos);
+    }
+}
+
 // One song whose audio's start comes, then nothing more until the client is gone; the signal
 // once it is in transfer.
 finished stopped_in_transfer(int signal_number)
