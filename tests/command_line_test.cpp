@@ -583,3 +583,18 @@ TEST_CASE("--name names new songs by the pattern; a rerun under another keeps th
                                                       "list.m3u8"});
     CHECK(world.resolver.requests().size() == 3);
 }
+
+TEST_CASE("--name: a pattern ending in .mp3 names the file once, and a field the service does not "
+          "give takes its brackets with it")
+{
+    command_line_world world;
+    world.music.server().Get(
+        "/api/playlist/detail",
+        answer(playlist_reply("小明", R"([{"name":"晴天","id":1,"al":{"name":"叶惠美"}},)"
+                                      R"({"name":"七里香","id":2}])")));
+    serve_audio(world.resolver);
+
+    CHECK(world.run({"--name", "{title} [{album}].mp3", "5"}).status == 0);
+    CHECK(listing(world.save_folder() / fs::path(u8"小明")) ==
+          std::vector<std::string>{"list.m3u8", "七里香.mp3", "晴天 [叶惠美].mp3"});
+}

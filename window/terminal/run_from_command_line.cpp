@@ -223,7 +223,9 @@ Options:
                      parents are made where they are missing
   --name PATTERN     name new songs by PATTERN, of the fields {title}, {full_title},
                      {artists}, {album}, {track}, {disc}, {year} and {id} (default {title});
-                     "/" is refused. Songs already saved keep their names.
+                     a field not given goes with the text after it and its brackets
+                     ("{title} [{album}]" without an album: the title); "/" and "\" are
+                     refused. Songs already saved keep their names.
   -q, --quiet        print only the headings, the songs that failed and each run's last line
   -h, --help         print this help and exit
   --version          print the version and exit
