@@ -208,16 +208,25 @@ TEST_CASE("not on a terminal: a heading for each argument, one line per song as 
                        "2: 七里香, 1 song, into 网易云音乐\n"
                        "failed: 七里香.mp3：未得到音频（HTTP 404）\n"
                        "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)\n");
+    // The full reason and the lyrics' trouble, in words, on stderr.
+    CHECK(first.err.find("melvoran: 七里香.mp3 not saved: ") != std::string::npos);
+    CHECK(first.err.find("melvoran: could not get the lyrics of song 1: status 404\n") !=
+          std::string::npos);
 
-    SUBCASE("--quiet: the headings, the failures and the final lines only")
+    SUBCASE("--quiet: the headings, the failures once and the final lines only")
     {
-        const finished quiet = world.run({"--quiet", "5", "--song", "2"});
+        // Into a folder of its own, so that its song is fetched, with its lyrics, again.
+        const scratch_folder elsewhere;
+        const finished quiet =
+            world.run({"--quiet", "--folder", elsewhere.path().string(), "5", "--song", "2"});
         CHECK(quiet.status == 1);
         CHECK(quiet.out == "5: 小明 的歌单, 1 song, into 网易云音乐/小明\n"
-                           "下载完成 (0 saved, 1 kept, 0 failed)\n"
+                           "下载完成 (1 saved, 0 kept, 0 failed)\n"
                            "2: 七里香, 1 song, into 网易云音乐\n"
                            "failed: 七里香.mp3：未得到音频（HTTP 404）\n"
                            "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)\n");
+        CHECK(quiet.err.find("not saved") == std::string::npos);
+        CHECK(quiet.err.find("lyrics") == std::string::npos);
     }
 }
 

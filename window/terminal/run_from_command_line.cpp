@@ -226,7 +226,8 @@ Options:
                      a field not given goes with the text after it and its brackets
                      ("{title} [{album}]" without an album: the title); "/" and "\" are
                      refused. Songs already saved keep their names.
-  -q, --quiet        print only the headings, the songs that failed and each run's last line
+  -q, --quiet        print only the headings, the songs that failed and each run's last
+                     line, and on stderr nothing of one song alone (its lyrics)
   -h, --help         print this help and exit
   --version          print the version and exit
 

@@ -7,6 +7,7 @@
 #include "window/terminal/stop_signals.h"
 
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -23,6 +24,14 @@ constexpr const char *clear_line = "\r\x1b[K";
 std::string songs_text(std::size_t songs)
 {
     return std::to_string(songs) + (songs == 1 ? " song" : " songs");
+}
+
+// Whether a stderr line of the program's tells of one song alone: a song not saved, which its
+// "failed:" line tells already, or its lyrics.
+bool of_one_song(std::string_view line)
+{
+    return line.find(" not saved: ") != std::string_view::npos ||
+           line.find("lyric") != std::string_view::npos;
 }
 
 } // namespace
@@ -43,6 +52,8 @@ terminal_window::terminal_window(verbosity how)
 {
     if (rewrites())
         stderr_before = std::cerr.rdbuf(&stderr_lines);
+    else if (shown == verbosity::quiet)
+        stderr_before = std::cerr.rdbuf(&quiet_stderr);
 }
 
 terminal_window::~terminal_window()
@@ -63,6 +74,24 @@ terminal_window::above_the_line::int_type terminal_window::above_the_line::overf
         return traits_type::not_eof(c);
     window.print_stderr_line(std::string(1, traits_type::to_char_type(c)));
     return c;
+}
+
+std::streamsize terminal_window::without_song_lines::xsputn(const char *text, std::streamsize size)
+{
+    const std::string_view line(text, static_cast<std::size_t>(size));
+    if (!of_one_song(line)) {
+        window.stderr_before->sputn(text, size);
+        window.stderr_before->pubsync();
+    }
+    return size;
+}
+
+terminal_window::without_song_lines::int_type
+terminal_window::without_song_lines::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    return window.stderr_before->sputc(traits_type::to_char_type(c));
 }
 
 void terminal_window::lay_out(couldmusic &program)

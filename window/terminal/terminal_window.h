@@ -19,7 +19,8 @@
 // printed to standard output, on a terminal as one line rewritten in place, elsewhere as a line
 // for each song that ended. No display is needed. It stays "shown" until a stopping signal comes,
 // so that the run ends as it does when its window is closed. On a terminal the program's stderr
-// lines go above the rewritten line, which follows them again.
+// lines go above the rewritten line, which follows them again; under --quiet those of one song
+// alone are left out.
 class terminal_window : public main_window {
 public:
     enum class verbosity { normal, quiet };
@@ -77,6 +78,23 @@ private:
         terminal_window &window;
     };
 
+    // std::cerr's lines under --quiet: those of one song alone (its failure, which the output
+    // tells already, and its lyrics) left out, the others passed on.
+    class without_song_lines : public std::streambuf {
+    public:
+        explicit without_song_lines(terminal_window &window)
+            : window(window)
+        {
+        }
+
+    protected:
+        std::streamsize xsputn(const char *text, std::streamsize size) override;
+        int_type overflow(int_type c) override;
+
+    private:
+        terminal_window &window;
+    };
+
     terminal_output out;
     verbosity shown;
     held_text playlist_entry;
@@ -108,6 +126,7 @@ private:
     std::mutex screen;
     std::string line_drawn;
     above_the_line stderr_lines{*this};
+    without_song_lines quiet_stderr{*this};
     std::streambuf *stderr_before = nullptr;
 
     bool rewrites() const { return out.is_terminal() && shown == verbosity::normal; }
