@@ -218,7 +218,7 @@ Options:
   --song             bare numbers after it are songs' IDs
   --playlist         bare numbers after it are playlists' IDs again (the default)
   --list FILE        the arguments in FILE, one a line; "#" comments and blank lines are
-                     skipped; "-" reads standard input
+                     skipped; "-" reads standard input. UTF-8, or UTF-16 with its BOM
   --folder DIR       put 网易云音乐 in DIR instead of the current directory; DIR and its
                      parents are made where they are missing
   --name PATTERN     name new songs by PATTERN, of the fields {title}, {full_title},
