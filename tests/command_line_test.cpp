@@ -20,8 +20,10 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,27 +78,36 @@ struct command_line_world {
 
     fs::path save_folder() const { return here.path() / fs::path(u8"网易云音乐"); }
 
-    std::vector<std::string> child_arguments(const std::vector<std::string> &arguments) const
-    {
-        std::vector<std::string> all{COMMAND_LINE_RUNS, std::to_string(music.endpoint().port),
-                                     std::to_string(resolver_port), test_cert("ca.pem")};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        return all;
-    }
-
-    // In the child: into the working directory, then the program.
-    [[noreturn]] void become_child(const std::vector<std::string> &arguments) const
-    {
-        if (::chdir(here.path().c_str()) != 0)
-            ::_exit(127);
-        std::vector<std::string> all = child_arguments(arguments);
+    // The child's program and arguments, made before the fork: a child of a process with
+    // threads may only make async-signal-safe calls, as an allocation may wait for a lock
+    // another thread held at the fork.
+    struct prepared_child {
+        std::string folder;
+        std::vector<std::string> all;
         std::vector<char *> argv;
-        argv.reserve(all.size() + 1);
-        for (std::string &argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+
+        // In the child: into the working directory, then the program.
+        [[noreturn]] void become() const
+        {
+            if (::chdir(folder.c_str()) != 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    };
+
+    std::unique_ptr<prepared_child> prepared(const std::vector<std::string> &arguments) const
+    {
+        auto child = std::make_unique<prepared_child>();
+        child->folder = here.path().string();
+        child->all = {COMMAND_LINE_RUNS, std::to_string(music.endpoint().port),
+                      std::to_string(resolver_port), test_cert("ca.pem")};
+        child->all.insert(child->all.end(), arguments.begin(), arguments.end());
+        child->argv.reserve(child->all.size() + 1);
+        for (std::string &argument : child->all)
+            child->argv.push_back(argument.data());
+        child->argv.push_back(nullptr);
+        return child;
     }
 
     // Started with its output into files, or its standard output into `standard_output`, its
@@ -107,24 +118,28 @@ struct command_line_world {
         {
             std::ofstream(here.path() / "stdin.txt", std::ios::binary) << input;
         }
+        const auto program = prepared(arguments);
+        const std::string in = (here.path() / "stdin.txt").string();
+        const std::string out = (here.path() / "stdout.txt").string();
+        const std::string err = (here.path() / "stderr.txt").string();
         const pid_t child = ::fork();
         REQUIRE(child >= 0);
         if (child == 0) {
-            const auto into = [this](const char *name, int descriptor, bool out) {
-                const int file = out ? ::creat((here.path() / name).c_str(), 0600)
-                                     : ::open((here.path() / name).c_str(), O_RDONLY);
+            const auto into = [](const std::string &path, int descriptor, bool writing) {
+                const int file =
+                    writing ? ::creat(path.c_str(), 0600) : ::open(path.c_str(), O_RDONLY);
                 if (file < 0 || ::dup2(file, descriptor) < 0)
                     ::_exit(127);
                 ::close(file);
             };
-            into("stdin.txt", STDIN_FILENO, false);
+            into(in, STDIN_FILENO, false);
             if (standard_output < 0)
-                into("stdout.txt", STDOUT_FILENO, true);
+                into(out, STDOUT_FILENO, true);
             else if (::dup2(standard_output, STDOUT_FILENO) < 0)
                 ::_exit(127);
-            into("stderr.txt", STDERR_FILENO, true);
+            into(err, STDERR_FILENO, true);
             ::signal(SIGPIPE, SIG_DFL);
-            become_child(arguments);
+            program->become();
         }
         return child;
     }
@@ -358,15 +373,29 @@ TEST_CASE("--folder that does not exist is made with its parents; one that canno
 TEST_CASE("the program without arguments and without a display says so and exits with 64")
 {
     const scratch_folder here;
+    // The environment without them, and the paths, made before the fork.
+    std::vector<std::string> kept;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view entry(*variable);
+        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
+            !entry.starts_with("QT_QPA_PLATFORM="))
+            kept.emplace_back(entry);
+    }
+    std::vector<char *> environment;
+    environment.reserve(kept.size() + 1);
+    for (std::string &entry : kept)
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    const std::string err_path = (here.path() / "stderr.txt").string();
+    std::string program = MELVORAN_PROGRAM;
+    std::array<char *, 2> argv{program.data(), nullptr};
     const pid_t child = ::fork();
     REQUIRE(child >= 0);
     if (child == 0) {
-        for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            ::unsetenv(variable);
-        const int err = ::creat((here.path() / "stderr.txt").c_str(), 0600);
+        const int err = ::creat(err_path.c_str(), 0600);
         if (err < 0 || ::dup2(err, STDERR_FILENO) < 0)
             ::_exit(127);
-        ::execl(MELVORAN_PROGRAM, MELVORAN_PROGRAM, nullptr);
+        ::execve(argv[0], argv.data(), environment.data());
         ::_exit(127);
     }
     int wait_status = 0;
@@ -426,6 +455,7 @@ TEST_CASE("a run that stops gives 2: after a fault of its own the next argument 
 finished on_terminal(const command_line_world &world, const std::vector<std::string> &arguments,
                      unsigned short columns)
 {
+    const auto program = world.prepared(arguments);
     int terminal = -1;
     winsize size{};
     size.ws_col = columns;
@@ -433,7 +463,7 @@ finished on_terminal(const command_line_world &world, const std::vector<std::str
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
     REQUIRE(child >= 0);
     if (child == 0)
-        world.become_child(arguments);
+        program->become();
     std::string shown;
     std::array<char, 4096> buffer{};
     for (;;) {
