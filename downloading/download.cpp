@@ -23,8 +23,8 @@ void couldmusic::download()
             // whole all the same.
             if (next == song_list.size() && run.songs_in_hand().empty())
                 run.at_end_on_a_disk_worker([this, &run] { run.save_run_list(save_path); });
-            throw run_ended("window closed, run ended after " + std::to_string(index) + " of " +
-                            std::to_string(song_list.size()) + " songs");
+            throw run_ended(root->closed_by() + ", run ended after " + std::to_string(index) +
+                            " of " + std::to_string(song_list.size()) + " songs");
         }
         run.drive();
     }

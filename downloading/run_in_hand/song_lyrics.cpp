@@ -172,7 +172,7 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
             return;
         }
         if (!is_success(status)) {
-            stderr_line("no " + of + ": status " + std::to_string(status));
+            stderr_line("could not get " + of + ": status " + std::to_string(status));
             return;
         }
         const boost::json::value document = parse_json_reply(lyrics.reply.body);
@@ -194,7 +194,7 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
                             std::to_string(*code) + " and set a cookie; asking again with it");
                 lyrics.now = step::queued;
             } else {
-                stderr_line("no " + of + ": code " + std::to_string(*code));
+                stderr_line("could not get " + of + ": code " + std::to_string(*code));
             }
             return;
         }
@@ -202,7 +202,7 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
         lyrics_policy.answered();
         if (code && *code != 200) {
             // Not the service's word that there are none: the next run asks again.
-            stderr_line("no " + of + ": code " + std::to_string(*code));
+            stderr_line("could not get " + of + ": code " + std::to_string(*code));
             return;
         }
         const std::optional<song_lyrics> read = read_lyrics(document);
@@ -211,9 +211,9 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
         lyrics.file_bytes = lrc_file_bytes(lrc_header(lyrics.details), *lyrics.text);
         lyrics.now = step::held;
     } catch (const transfer_error &failure) {
-        stderr_line("no " + of + ": " + failure.what());
+        stderr_line("could not get " + of + ": " + failure.what());
     } catch (const unusable_reply &failure) {
-        stderr_line("no " + of + ": " + failure.what());
+        stderr_line("could not get " + of + ": " + failure.what());
     }
 }
 
