@@ -4,11 +4,16 @@
 // double-click on melvoran.exe opens the window with no console at all. Without arguments it
 // opens the window too.
 
+#include "app/utf8_console_output.h"
 #include "downloading/disk/windows_api.h"
 #include "downloading/stderr_line.h"
 #include "downloading/text/utf16.h"
 #include "window/terminal/run_from_command_line.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,26 +24,6 @@ struct handle_closer {
     void operator()(HANDLE handle) const { ::CloseHandle(handle); }
 };
 using owned_handle = std::unique_ptr<void, handle_closer>;
-
-// The console's code page for the engine's stderr lines, UTF-8 while the program runs.
-class utf8_console_output {
-public:
-    utf8_console_output()
-        : before(::GetConsoleOutputCP())
-    {
-        ::SetConsoleOutputCP(CP_UTF8);
-    }
-    ~utf8_console_output()
-    {
-        if (before != 0)
-            ::SetConsoleOutputCP(before);
-    }
-    utf8_console_output(const utf8_console_output &) = delete;
-    utf8_console_output &operator=(const utf8_console_output &) = delete;
-
-private:
-    UINT before;
-};
 
 // melvoran.exe beside this program, started on its own: the window.
 int open_window()
@@ -66,6 +51,8 @@ int wmain(int argc, wchar_t **argv)
     if (argc < 2)
         return open_window();
     const utf8_console_output console;
+    // "--list -" reads its bytes as they are: a UTF-16 list, and no end at a 0x1A byte.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
     std::vector<std::string> arguments;
     for (int at = 1; at < argc; ++at)
         arguments.push_back(utf8_of_wide(argv[at]));

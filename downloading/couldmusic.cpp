@@ -61,8 +61,8 @@ void couldmusic::keep_window_alive()
 {
     root->handle_pending_events();
     if (window_closed())
-        throw run_ended("window closed, run ended during song " + std::to_string(index) + " of " +
-                        std::to_string(song_list.size()));
+        throw run_ended(root->closed_by() + ", run ended during song " + std::to_string(index) +
+                        " of " + std::to_string(song_list.size()));
 }
 
 void couldmusic::show_invalid_id(const std::string &looked_up, const std::exception &failure)

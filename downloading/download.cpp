@@ -40,9 +40,14 @@ void couldmusic::download()
         }
 
         show_progress();
-        if (window_closed())
-            throw run_ended("window closed, run ended after " + std::to_string(index) + " of " +
-                            std::to_string(song_list.size()) + " songs");
+        if (window_closed()) {
+            // Every song has ended and only lyrics remain: the run's list of what is on disk is
+            // whole all the same.
+            if (next == song_list.size() && run.songs_in_hand().empty())
+                run.at_end_on_a_disk_worker([this, &run] { run.save_run_list(save_path); });
+            throw run_ended(root->closed_by() + ", run ended after " + std::to_string(index) +
+                            " of " + std::to_string(song_list.size()) + " songs");
+        }
         run.drive();
     }
     // Every track of the playlist failed before it could be fetched.

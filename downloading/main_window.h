@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 class couldmusic;
@@ -27,6 +29,14 @@ public:
     virtual bool is_shown() const = 0;
     // The body bytes the run has received so far, as its progress is shown; for a rate.
     virtual void bytes_received(std::int64_t /*total*/) {}
+    // The run's songs are known, before any is fetched: its title as the status field shows it
+    // (a single song's name), the folder they go to and how many there are.
+    virtual void songs_listed(const std::string & /*title*/,
+                              const std::filesystem::path & /*folder*/, std::size_t /*songs*/)
+    {
+    }
+    // What closed the window, for the line on stderr of the run it ended.
+    virtual std::string closed_by() const { return "window closed"; }
     // A song of the run ended, by its file's name; a failed one with its reason for the user.
     // The windows show the count and the tooltip instead, and need nothing of it.
     virtual void song_ended(const std::string & /*file_name*/, song_ending /*how*/,

@@ -79,6 +79,10 @@ void couldmusic::look_up_and_download(const typed_id &typed)
         break;
     }
     make_run_folder(save_path);
+    if (!song_list.empty())
+        // A single song's lookup leaves the field empty: the song is its own title.
+        root->songs_listed(song_name.get().empty() ? song_list.begin()->first : song_name.get(),
+                           save_path, song_list.size());
     current_run().on_a_disk_worker([folder = save_path] { remove_leftover_temporaries(folder); });
     download();
 }

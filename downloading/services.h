@@ -32,6 +32,9 @@ struct services {
     // at several times its size, so its limit is far lower: 1,000 full tracks are about 3 MB.
     std::int64_t max_song_size = std::int64_t{1} << 30;
     std::int64_t max_lookup_size = std::int64_t{64} << 20;
+    // A song's lyrics, with their translation, are a few KiB: a reply far beyond them is no
+    // lyrics, and would go whole into the song's tag.
+    std::int64_t max_lyrics_size = std::int64_t{512} << 10;
     // Waits before trying again: after a connection refused, reset or stalled, or a resolver's
     // 5xx; and after the music service asks to wait, about 30 s in all unless it says how long.
     std::vector<std::chrono::milliseconds> transient_waits{std::chrono::seconds(1),
@@ -49,6 +52,10 @@ struct services {
     // Without a resolver, the songs' media addresses refused for this long without one answered
     // stop the run, for the same reason.
     std::chrono::milliseconds media_refused_for{120'000};
+    // How long a song whose audio has begun waits for its lyrics' reply in transfer, so that its
+    // tag carries them: a reply comes in a round trip, and one that trickles goes into the .lrc
+    // when it has come, holding the song no longer.
+    std::chrono::milliseconds tag_waits_for_lyrics{3'000};
     // A wait for the music service longer than this is shown in the status field.
     std::chrono::milliseconds shown_wait{5'000};
 

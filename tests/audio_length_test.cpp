@@ -64,6 +64,28 @@ private slots:
         QCOMPARE(app.status()->text(), u"下载完成，1 首失败"_qs);
         QCOMPARE(listing(folder), (QStringList{u"list.m3u8"_qs, u"晴天.mp3"_qs, u"短歌.mp3"_qs}));
     }
+
+    // Two encodes joined end to end, of 1:40 and 2:20, play 4:00 whatever the first one's Xing
+    // header counts of its own frames.
+    void joined_encodes_are_saved_whole()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get(
+            "/api/playlist/detail",
+            answer(playlist_reply("小明", R"([{"name":"串烧","id":1,"dt":240000}])")));
+        const std::string audio =
+            xing_frame(mp3_32k_48k, "Xing", 32, 4167) + mpeg_frames(mp3_32k_48k, 4167) +
+            xing_frame(mp3_32k_48k, "Info", 32, 5833) + mpeg_frames(mp3_32k_48k, 5833);
+        resolver.server().Get("/API/wyy/api.php", answer(service_tag + audio, "audio/mpeg"));
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(song_audio(folder + u"/串烧.mp3"_qs), QByteArray::fromStdString(audio));
+        QVERIFY(read_file(folder + u"/list.m3u8"_qs).contains("串烧.mp3"));
+    }
 };
 
 QTEST_MAIN(audio_length_test)

@@ -79,6 +79,34 @@ TEST_CASE("a list: one argument a line, comments, blank lines and line ends drop
           std::vector<std::string>{"5", "https://music.163.com/song?id=7", "9"});
 }
 
+TEST_CASE("a list's text: a UTF-8 BOM skipped, UTF-16 by its BOM, else its bytes as they are")
+{
+    struct list_bytes {
+        std::string written_by;
+        std::string bytes;
+    };
+    // "#1\n5 丙\n" in each form; 丙 is U+4E19.
+    const std::vector<list_bytes> cases{
+        {"UTF-8", "#1\n5 \xE4\xB8\x99\n"},
+        {"Notepad", "\xEF\xBB\xBF#1\n5 \xE4\xB8\x99\n"},
+        {"PowerShell 5.1", std::string("\xFF\xFE#\0"
+                                       "1\0\n\0"
+                                       "5\0 \0\x19\x4E\n\0",
+                                       16)},
+        {"UTF-16 big-endian", std::string("\xFE\xFF\0#\0"
+                                          "1\0\n\0"
+                                          "5\0 \x4E\x19\0\n",
+                                          16)},
+    };
+    for (const list_bytes &one : cases) {
+        CAPTURE(one.written_by);
+        CHECK(list_text(one.bytes) == "#1\n5 \xE4\xB8\x99\n");
+    }
+    std::istringstream with_bom("\xEF\xBB\xBF"
+                                "111\n");
+    CHECK(read_argument_list(with_bom) == std::vector<std::string>{"111"});
+}
+
 TEST_CASE("an argument is a run only when it is a link or an ID")
 {
     CHECK(run_of("5", id_kind::playlist) == typed_id{id_kind::playlist, "5"});

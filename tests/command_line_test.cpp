@@ -2,6 +2,7 @@
 // services, with no display: the runs of several arguments, the exit statuses, what it prints
 // to a pipe and to a pseudo-terminal, and the stopping signals.
 
+#include "support/bound_port.h"
 #include "support/fake_service.h"
 #include "support/replies.h"
 #include "support/scratch_folder.h"
@@ -19,8 +20,10 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,49 +78,68 @@ struct command_line_world {
 
     fs::path save_folder() const { return here.path() / fs::path(u8"网易云音乐"); }
 
-    std::vector<std::string> child_arguments(const std::vector<std::string> &arguments) const
-    {
-        std::vector<std::string> all{COMMAND_LINE_RUNS, std::to_string(music.endpoint().port),
-                                     std::to_string(resolver_port), test_cert("ca.pem")};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        return all;
-    }
-
-    // In the child: into the working directory, then the program.
-    [[noreturn]] void become_child(const std::vector<std::string> &arguments) const
-    {
-        if (::chdir(here.path().c_str()) != 0)
-            ::_exit(127);
-        std::vector<std::string> all = child_arguments(arguments);
+    // The child's program and arguments, made before the fork: a child of a process with
+    // threads may only make async-signal-safe calls, as an allocation may wait for a lock
+    // another thread held at the fork.
+    struct prepared_child {
+        std::string folder;
+        std::vector<std::string> all;
         std::vector<char *> argv;
-        argv.reserve(all.size() + 1);
-        for (std::string &argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+
+        // In the child: into the working directory, then the program.
+        [[noreturn]] void become() const
+        {
+            if (::chdir(folder.c_str()) != 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    };
+
+    std::unique_ptr<prepared_child> prepared(const std::vector<std::string> &arguments) const
+    {
+        auto child = std::make_unique<prepared_child>();
+        child->folder = here.path().string();
+        child->all = {COMMAND_LINE_RUNS, std::to_string(music.endpoint().port),
+                      std::to_string(resolver_port), test_cert("ca.pem")};
+        child->all.insert(child->all.end(), arguments.begin(), arguments.end());
+        child->argv.reserve(child->all.size() + 1);
+        for (std::string &argument : child->all)
+            child->argv.push_back(argument.data());
+        child->argv.push_back(nullptr);
+        return child;
     }
 
-    // Started with its output into files, its standard input from `input`.
-    pid_t start(const std::vector<std::string> &arguments, const std::string &input = {}) const
+    // Started with its output into files, or its standard output into `standard_output`, its
+    // standard input from `input`; SIGPIPE as a shell leaves it.
+    pid_t start(const std::vector<std::string> &arguments, const std::string &input = {},
+                int standard_output = -1) const
     {
         {
             std::ofstream(here.path() / "stdin.txt", std::ios::binary) << input;
         }
+        const auto program = prepared(arguments);
+        const std::string in = (here.path() / "stdin.txt").string();
+        const std::string out = (here.path() / "stdout.txt").string();
+        const std::string err = (here.path() / "stderr.txt").string();
         const pid_t child = ::fork();
         REQUIRE(child >= 0);
         if (child == 0) {
-            const auto into = [this](const char *name, int descriptor, bool out) {
-                const int file = out ? ::creat((here.path() / name).c_str(), 0600)
-                                     : ::open((here.path() / name).c_str(), O_RDONLY);
+            const auto into = [](const std::string &path, int descriptor, bool writing) {
+                const int file =
+                    writing ? ::creat(path.c_str(), 0600) : ::open(path.c_str(), O_RDONLY);
                 if (file < 0 || ::dup2(file, descriptor) < 0)
                     ::_exit(127);
                 ::close(file);
             };
-            into("stdin.txt", STDIN_FILENO, false);
-            into("stdout.txt", STDOUT_FILENO, true);
-            into("stderr.txt", STDERR_FILENO, true);
-            become_child(arguments);
+            into(in, STDIN_FILENO, false);
+            if (standard_output < 0)
+                into(out, STDOUT_FILENO, true);
+            else if (::dup2(standard_output, STDOUT_FILENO) < 0)
+                ::_exit(127);
+            into(err, STDERR_FILENO, true);
+            ::signal(SIGPIPE, SIG_DFL);
+            program->become();
         }
         return child;
     }
@@ -178,7 +200,8 @@ TEST_CASE("a playlist link and an album link in one call go into --folder, and a
     CHECK(again.out.find("saved: ") == std::string::npos);
 }
 
-TEST_CASE("not on a terminal: one line per song as it ends, and each run's final line")
+TEST_CASE("not on a terminal: a heading for each argument, one line per song as it ends, and each "
+          "run's final line with its counts")
 {
     command_line_world world;
     world.music.server().Get("/api/playlist/detail",
@@ -194,15 +217,31 @@ TEST_CASE("not on a terminal: one line per song as it ends, and each run's final
 
     const finished first = world.run({"5", "--song", "2"});
     CHECK(first.status == 1);
-    CHECK(first.out == "saved: 晴天.mp3\n下载完成\n"
-                       "failed: 七里香.mp3：未得到音频（HTTP 404）\n下载完成，1 首失败\n");
+    CHECK(first.out == "5: 小明 的歌单, 1 song, into 网易云音乐/小明\n"
+                       "saved: 晴天.mp3\n"
+                       "下载完成 (1 saved, 0 kept, 0 failed)\n"
+                       "2: 七里香, 1 song, into 网易云音乐\n"
+                       "failed: 七里香.mp3：未得到音频（HTTP 404）\n"
+                       "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)\n");
+    // The full reason and the lyrics' trouble, in words, on stderr.
+    CHECK(first.err.find("melvoran: 七里香.mp3 not saved: ") != std::string::npos);
+    CHECK(first.err.find("melvoran: could not get the lyrics of song 1: status 404\n") !=
+          std::string::npos);
 
-    SUBCASE("--quiet: the failures and the final lines only")
+    SUBCASE("--quiet: the headings, the failures once and the final lines only")
     {
-        const finished quiet = world.run({"--quiet", "5", "--song", "2"});
+        // Into a folder of its own, so that its song is fetched, with its lyrics, again.
+        const scratch_folder elsewhere;
+        const finished quiet =
+            world.run({"--quiet", "--folder", elsewhere.path().string(), "5", "--song", "2"});
         CHECK(quiet.status == 1);
-        CHECK(quiet.out ==
-              "下载完成\nfailed: 七里香.mp3：未得到音频（HTTP 404）\n下载完成，1 首失败\n");
+        CHECK(quiet.out == "5: 小明 的歌单, 1 song, into 网易云音乐/小明\n"
+                           "下载完成 (1 saved, 0 kept, 0 failed)\n"
+                           "2: 七里香, 1 song, into 网易云音乐\n"
+                           "failed: 七里香.mp3：未得到音频（HTTP 404）\n"
+                           "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)\n");
+        CHECK(quiet.err.find("not saved") == std::string::npos);
+        CHECK(quiet.err.find("lyrics") == std::string::npos);
     }
 }
 
@@ -218,6 +257,19 @@ TEST_CASE("a file of links with comments, and standard input")
     SUBCASE("a file")
     {
         std::ofstream(world.here / "links.txt", std::ios::binary) << list;
+        CHECK(world.run({"--list", (world.here / "links.txt").string()}).status == 0);
+    }
+    SUBCASE("a file Notepad wrote, beginning with a BOM")
+    {
+        std::ofstream(world.here / "links.txt", std::ios::binary) << "\xEF\xBB\xBF" << list;
+        CHECK(world.run({"--list", (world.here / "links.txt").string()}).status == 0);
+    }
+    SUBCASE("a file PowerShell 5.1 wrote, UTF-16 with its BOM")
+    {
+        std::string utf16 = "\xFF\xFE";
+        for (const char byte : list)
+            utf16 += std::string{byte, '\0'};
+        std::ofstream(world.here / "links.txt", std::ios::binary) << utf16;
         CHECK(world.run({"--list", (world.here / "links.txt").string()}).status == 0);
     }
     SUBCASE("standard input")
@@ -246,7 +298,6 @@ TEST_CASE("a wrong command line says what is wrong and exits with 64 before any 
         {{"--name"}, "melvoran: option --name needs a value"},
         {{"--quiet"}, "melvoran: no link or ID given"},
         {{"--list", "/nonexistent/links.txt"}, "melvoran: cannot read the list"},
-        {{"--folder", "/nonexistent/folder", "5"}, "melvoran: cannot use the folder"},
     };
     command_line_world world;
     world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
@@ -262,6 +313,98 @@ TEST_CASE("a wrong command line says what is wrong and exits with 64 before any 
     CHECK_FALSE(fs::exists(world.save_folder()));
 }
 
+TEST_CASE("output that cannot be written: a full disk says so on stderr and exits with 3, the "
+          "songs saved; a reader gone ends the run as a signal does, nothing half-written")
+{
+    command_line_world world;
+    world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
+    serve_audio(world.resolver);
+    const fs::path folder = world.save_folder() / fs::path(u8"小明");
+
+    SUBCASE("> /dev/full")
+    {
+        const int full = ::open("/dev/full", O_WRONLY);
+        REQUIRE(full >= 0);
+        const finished run = world.wait(world.start({"5"}, {}, full));
+        ::close(full);
+        CHECK(run.status == 3);
+        CHECK(run.err.find("melvoran: cannot write standard output: No space left on device\n") !=
+              std::string::npos);
+        CHECK(listing(folder) == std::vector<std::string>{"list.m3u8", "七里香.mp3", "晴天.mp3"});
+    }
+    SUBCASE("| head -1, its reader gone")
+    {
+        std::array<int, 2> ends{};
+        REQUIRE(::pipe(ends.data()) == 0);
+        ::close(ends[0]);
+        const finished run = world.wait(world.start({"5"}, {}, ends[1]));
+        ::close(ends[1]);
+        CHECK(run.status == 141);
+        CHECK(run.err.find("melvoran: stopped by SIGPIPE") != std::string::npos);
+        // Only whole songs, if any, and no temporary.
+        for (const std::string &name : listing(folder)) {
+            CAPTURE(name);
+            CHECK((name == "晴天.mp3" || name == "七里香.mp3" || name == "list.m3u8"));
+        }
+    }
+}
+
+TEST_CASE("--folder that does not exist is made with its parents; one that cannot be made exits "
+          "with 2 and the reason before any request")
+{
+    command_line_world world;
+    world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
+    serve_audio(world.resolver);
+    const fs::path made = world.here.path() / "new" / "deeper";
+
+    CHECK(world.run({"--folder", made.string(), "5"}).status == 0);
+    CHECK(listing(made / fs::path(u8"网易云音乐") / fs::path(u8"小明")).size() == 3);
+
+    std::ofstream(world.here / "a file", std::ios::binary) << "not a folder";
+    const std::size_t asked_before = world.music.requests().size();
+    const finished refused = world.run({"--folder", (world.here / "a file" / "x").string(), "5"});
+    CHECK(refused.status == 2);
+    CHECK(refused.err.starts_with("melvoran: cannot use the folder " +
+                                  (world.here / "a file" / "x").string() + ": "));
+    CHECK(refused.err.find("Not a directory") != std::string::npos);
+    CHECK(world.music.requests().size() == asked_before);
+}
+
+TEST_CASE("the program without arguments and without a display says so and exits with 64")
+{
+    const scratch_folder here;
+    // The environment without them, and the paths, made before the fork.
+    std::vector<std::string> kept;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view entry(*variable);
+        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
+            !entry.starts_with("QT_QPA_PLATFORM="))
+            kept.emplace_back(entry);
+    }
+    std::vector<char *> environment;
+    environment.reserve(kept.size() + 1);
+    for (std::string &entry : kept)
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    const std::string err_path = (here.path() / "stderr.txt").string();
+    std::string program = MELVORAN_PROGRAM;
+    std::array<char *, 2> argv{program.data(), nullptr};
+    const pid_t child = ::fork();
+    REQUIRE(child >= 0);
+    if (child == 0) {
+        const int err = ::creat(err_path.c_str(), 0600);
+        if (err < 0 || ::dup2(err, STDERR_FILENO) < 0)
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), environment.data());
+        ::_exit(127);
+    }
+    int wait_status = 0;
+    REQUIRE(::waitpid(child, &wait_status, 0) == child);
+    CHECK(exit_status_of(wait_status) == 64);
+    CHECK(file_text(here.path() / "stderr.txt")
+              .starts_with("melvoran: the window needs a display, and none is set"));
+}
+
 TEST_CASE("a run that stops gives 2: after a fault of its own the next argument runs, after one "
           "that every run would meet the rest are not tried")
 {
@@ -275,24 +418,32 @@ TEST_CASE("a run that stops gives 2: after a fault of its own the next argument 
                                  "application/json");
         });
 
-    SUBCASE("a playlist that does not exist")
+    SUBCASE("a playlist and an album that do not exist, each named")
     {
+        world.music.server().Get("/api/album/9999",
+                                 answer(R"({"code":404,"msg":"no such album"})"));
         serve_audio(world.resolver);
-        const finished run = world.run({"404", "5"});
+        const finished run = world.run({"404", "https://music.163.com/#/album?id=9999", "5"});
         CHECK(run.status == 2);
-        CHECK(lines_of(run.out).front() == "请输入有效的歌单ID或歌曲ID");
-        CHECK(lines_of(run.out).back() == "下载完成");
+        const std::vector<std::string> lines = lines_of(run.out);
+        REQUIRE(lines.size() == 6);
+        CHECK(lines[0] == "没有找到歌单 404");
+        CHECK(lines[1] == "没有找到专辑 9999");
+        CHECK(lines.back() == "下载完成 (2 saved, 0 kept, 0 failed)");
         CHECK(listing(world.save_folder() / fs::path(u8"小明")).size() == 3);
     }
     SUBCASE("an unreachable audio service")
     {
-        {
-            const fake_service gone;
-            world.resolver_port = gone.endpoint().port;
-        }
-        const finished run = world.run({"5", "6"});
+        const bound_port gone;
+        world.resolver_port = gone.port();
+        const finished run = world.run({"5", "6", "--song", "7"});
         CHECK(run.status == 2);
-        CHECK(lines_of(run.out).back() == "下载中断：无法连接音频服务");
+        const std::vector<std::string> lines = lines_of(run.out);
+        REQUIRE(lines.size() == 4);
+        CHECK(lines[1] == "下载中断：无法连接音频服务 (0 saved, 0 kept, 0 failed, 2 not tried)");
+        // The arguments after it, each named.
+        CHECK(lines[2] == "not tried: 6");
+        CHECK(lines[3] == "not tried: 7");
         CHECK(run.err.find("melvoran: run stopped: ") != std::string::npos);
         // The second playlist was never looked up.
         REQUIRE(lookups(world.music).size() == 1);
@@ -300,20 +451,19 @@ TEST_CASE("a run that stops gives 2: after a fault of its own the next argument 
     }
 }
 
-TEST_CASE("on a pseudo-terminal the line is rewritten in place and ends with the final status")
+// The child on a pseudo-terminal of that width: its exit status and all it showed there.
+finished on_terminal(const command_line_world &world, const std::vector<std::string> &arguments,
+                     unsigned short columns)
 {
-    command_line_world world;
-    world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
-    serve_audio(world.resolver);
-
+    const auto program = world.prepared(arguments);
     int terminal = -1;
     winsize size{};
-    size.ws_col = 60;
+    size.ws_col = columns;
     size.ws_row = 24;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
     REQUIRE(child >= 0);
     if (child == 0)
-        world.become_child({"5"});
+        program->become();
     std::string shown;
     std::array<char, 4096> buffer{};
     for (;;) {
@@ -327,15 +477,63 @@ TEST_CASE("on a pseudo-terminal the line is rewritten in place and ends with the
     ::close(terminal);
     int wait_status = 0;
     REQUIRE(::waitpid(child, &wait_status, 0) == child);
-    CHECK(exit_status_of(wait_status) == 0);
+    return {exit_status_of(wait_status), shown, {}};
+}
+
+TEST_CASE("on a pseudo-terminal the line is rewritten in place under the run's heading and ends "
+          "with the final status and counts")
+{
+    command_line_world world;
+    world.music.server().Get("/api/playlist/detail", answer(playlist_reply("小明", two_tracks)));
+    serve_audio(world.resolver);
+
+    const finished run = on_terminal(world, {"5"}, 60);
+    CHECK(run.status == 0);
+    const std::string &shown = run.out;
     CAPTURE(shown);
 
-    // No per-song lines, a line drawn with its title, counter and bar, and the final status on
-    // the cleared line, the terminal's own line end after it.
+    // No per-song lines, the heading for good, a line drawn with its title, counter and bar,
+    // and the final status on the cleared line, the terminal's own line end after it.
     CHECK(shown.find("saved: ") == std::string::npos);
+    CHECK(shown.find("5: 小明 的歌单, 2 songs, into 网易云音乐/小明\r\n") != std::string::npos);
     CHECK(shown.find("\r\x1b[K小明 的歌单  ") != std::string::npos);
     CHECK(shown.find("/2  [") != std::string::npos);
-    CHECK(shown.ends_with("\r\x1b[K下载完成\r\n"));
+    CHECK(shown.ends_with("\r\x1b[K下载完成 (2 saved, 0 kept, 0 failed)\r\n"));
+}
+
+TEST_CASE("on a narrow pseudo-terminal a wait the music service asks for shows its seconds left")
+{
+    // A lookup asked to wait, and a song's lyrics.
+    for (const std::string refused_path : {"/api/playlist/detail", "/api/song/lyric"}) {
+        CAPTURE(refused_path);
+        command_line_world world;
+        std::atomic<bool> asked{false};
+        const auto refused_once = [&](std::string reply) {
+            return [&asked, refused_path, reply = std::move(reply)](const httplib::Request &request,
+                                                                    httplib::Response &response) {
+                if (request.path == refused_path && !asked.exchange(true)) {
+                    response.status = 429;
+                    response.set_header("Retry-After", "2");
+                    return;
+                }
+                response.set_content(reply, "application/json");
+            };
+        };
+        world.music.server().Get(
+            "/api/playlist/detail",
+            refused_once(playlist_reply("小明", R"([{"name":"晴天","id":1}])")));
+        world.music.server().Get("/api/song/lyric",
+                                 refused_once(R"({"code":200,"lrc":{"lyric":"[00:01.00]la\n"}})"));
+        serve_audio(world.resolver);
+
+        // 40 columns: the bar is dropped for the wait, which fits.
+        const finished run = on_terminal(world, {"5"}, 40);
+        CHECK(run.status == 0);
+        CAPTURE(run.out);
+        CHECK(asked);
+        CHECK(run.out.find("音乐服务请求频繁，等待 2 秒") != std::string::npos);
+        CHECK(run.out.find("音乐服务请求频繁，等待 1 秒") != std::string::npos);
+    }
 }
 
 // One song whose audio's start comes, then nothing more until the client is gone; the signal
@@ -377,13 +575,89 @@ TEST_CASE("SIGINT and SIGTERM during a transfer end the run as a window's close,
     struct stopping {
         int signal_number;
         int status;
+        std::string name;
     };
-    for (const stopping &one : {stopping{SIGINT, 130}, stopping{SIGTERM, 143}}) {
+    for (const stopping &one :
+         {stopping{SIGINT, 130, "SIGINT"}, stopping{SIGTERM, 143, "SIGTERM"}}) {
         CAPTURE(one.signal_number);
         const finished run = stopped_in_transfer(one.signal_number);
         CHECK(run.status == one.status);
-        CHECK(lines_of(run.out) == std::vector<std::string>{"下载中断：已停止"});
-        CHECK(run.err.find("melvoran: window closed, run ended") != std::string::npos);
+        CHECK(
+            lines_of(run.out) ==
+            std::vector<std::string>{"1: 晴天, 1 song, into 网易云音乐",
+                                     "下载中断：已停止 (0 saved, 0 kept, 0 failed, 1 not tried)"});
+        CHECK(run.err.find("melvoran: stopped by " + one.name + ", run ended after 0 of 1 songs") !=
+              std::string::npos);
+        CHECK(run.err.find("window closed") == std::string::npos);
+    }
+}
+
+// Waits until what the child printed holds the text; false after 5 s.
+bool printed(const command_line_world &world, const std::string &text)
+{
+    for (int waited = 0; waited < 500; ++waited) {
+        if (file_text(world.here.path() / "stdout.txt").find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_CASE("SIGINT with lyrics in transfer: a song all in is named, and the run's list is written "
+          "once only lyrics remain")
+{
+    command_line_world world;
+    world.music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"晴天"}]})"));
+    world.music.server().Get("/api/playlist/detail",
+                             answer(playlist_reply("小明", R"([{"name":"晴天","id":1}])")));
+    std::atomic<bool> released{false};
+    std::atomic<bool> all_sent{false};
+    const std::string audio = audio_for("1");
+    world.resolver.server().Get(
+        "/API/wyy/api.php", [&](const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(audio.size(), "audio/mpeg",
+                                          [&](std::size_t, std::size_t, httplib::DataSink &sink) {
+                                              all_sent = sink.write(audio.data(), audio.size());
+                                              return all_sent.load();
+                                          });
+        });
+
+    SUBCASE("the song's audio all in, its lyric reply held")
+    {
+        world.music.server().Get("/api/song/lyric",
+                                 [&](const httplib::Request &, httplib::Response &response) {
+                                     for (int i = 0; i < 500 && !released; ++i)
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                     response.status = 404;
+                                 });
+        const pid_t child = world.start({"--song", "1"});
+        for (int waited = 0; !all_sent && waited < 500; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        REQUIRE(all_sent);
+        // Time for the run to read it, well within the 3 s its tag waits for the lyrics.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        REQUIRE(::kill(child, SIGINT) == 0);
+        const finished run = world.wait(child);
+        released = true;
+        CHECK(run.status == 130);
+        CHECK(listing(world.save_folder()) == std::vector<std::string>{"晴天.mp3"});
+        CHECK(file_text(world.save_folder() / fs::path(u8"晴天.mp3")).ends_with(audio));
+    }
+    SUBCASE("every song saved, the lyrics waiting after a refusal")
+    {
+        world.music.server().Get("/api/song/lyric",
+                                 [](const httplib::Request &, httplib::Response &response) {
+                                     response.status = 429;
+                                     response.set_header("Retry-After", "10");
+                                 });
+        const pid_t child = world.start({"5"});
+        REQUIRE(printed(world, "saved: 晴天.mp3\n"));
+        REQUIRE(::kill(child, SIGINT) == 0);
+        const finished run = world.wait(child);
+        CHECK(run.status == 130);
+        const fs::path folder = world.save_folder() / fs::path(u8"小明");
+        CHECK(listing(folder) == std::vector<std::string>{"list.m3u8", "晴天.mp3"});
+        CHECK(file_text(folder / "list.m3u8").ends_with("晴天.mp3\n"));
     }
 }
 
@@ -416,6 +690,21 @@ TEST_CASE("--name names new songs by the pattern; a rerun under another keeps th
                                                       "03 周杰伦 - 晴天.mp3", "3_七里香.mp3",
                                                       "list.m3u8"});
     CHECK(world.resolver.requests().size() == 3);
+}
+
+TEST_CASE("--name: a pattern ending in .mp3 names the file once, and a field the service does not "
+          "give takes its brackets with it")
+{
+    command_line_world world;
+    world.music.server().Get(
+        "/api/playlist/detail",
+        answer(playlist_reply("小明", R"([{"name":"晴天","id":1,"al":{"name":"叶惠美"}},)"
+                                      R"({"name":"七里香","id":2}])")));
+    serve_audio(world.resolver);
+
+    CHECK(world.run({"--name", "{title} [{album}].mp3", "5"}).status == 0);
+    CHECK(listing(world.save_folder() / fs::path(u8"小明")) ==
+          std::vector<std::string>{"list.m3u8", "七里香.mp3", "晴天 [叶惠美].mp3"});
 }
 
 TEST_CASE("the next argument's run waits out the wait the service asked of the run before")

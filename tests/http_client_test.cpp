@@ -1,5 +1,6 @@
 #include "downloading/net/http_client.h"
 #include "downloading/services.h"
+#include "support/bound_port.h"
 #include "support/fake_service.h"
 #include "support/qt_text.h"
 #include "support/replies.h"
@@ -239,11 +240,8 @@ private slots:
 
     void closed_port_is_refused()
     {
-        std::string address;
-        {
-            fake_service gone;
-            address = url(gone, "/x");
-        }
+        const bound_port gone;
+        const std::string address = "https://127.0.0.1:" + std::to_string(gone.port()) + "/x";
         http_client client = client_for_tests();
         QVERIFY_THROWS_EXCEPTION(transfer_error, client.get(address, redirects::https_only));
     }

@@ -70,6 +70,11 @@ TEST_CASE("each field's value")
         {"【{album}】{title}", "【叶惠美】晴天"},
         {"{{{id}}}", "{186016}"},
         {"{title}{title}", "晴天晴天"},
+        // The file's ".mp3" once.
+        {"{title}.mp3", "晴天"},
+        {"{track} {title}.MP3", "03 晴天"},
+        {"{title}.mp3.mp3", "晴天.mp3"},
+        {"{title} [{album}]", "晴天 [叶惠美]"},
         // The pattern's own text as a name's: what Windows refuses becomes "_".
         {"{artists}: {title}?", "周杰伦, Lara_ 晴天_"},
     };
@@ -93,8 +98,14 @@ TEST_CASE("a field the service does not give")
         {"{title} - {artists}", "晴天"},
         {"{track}. {artists} - {title}", "晴天"},
         {"{artists} - {album} - {title}", "晴天"},
-        {"{title} ({year})", "晴天)"},
-        {"[{year}] {title}", "[晴天"},
+        // Brackets right around a field go with it.
+        {"{title} ({year})", "晴天"},
+        {"[{year}] {title}", "晴天"},
+        {"{title} [{album}]", "晴天"},
+        {"【{album}】{title}", "晴天"},
+        {"{artists} （{year}） {title}", "晴天"},
+        // Brackets around more than the field stay: they are the pattern's text.
+        {"[{year} {title}]", "[晴天]"},
         {"{album}", ""},
         {"<{album}>", "__"},
     };
@@ -111,6 +122,7 @@ TEST_CASE("a field the service does not give")
     CHECK(named("{artists} - {album} - {title}", tags, list_name) == "晴天");
     CHECK(named("{year} - {album} - {title}", tags, list_name) == "2003 - 晴天");
     CHECK(named("{title} - {artists} - {album}", tags, list_name) == "晴天");
+    CHECK(named("{track} [{album}] {title} ({year})", tags, list_name) == "03 晴天 (2003)");
     // A name with no value left is claimed as the empty name is today.
     song_file_names names(false);
     CHECK(names.claim(named("{album}", none, list_name)) == "_.mp3");

@@ -25,15 +25,40 @@ TEST_CASE("the rate in bytes, KiB and MiB a second")
     CHECK(rate_text(-5) == "0 B/s");
 }
 
-TEST_CASE("the line is cut to the width, wide characters counting two, never in the last column")
+TEST_CASE("where the line does not fit, the bar goes first, then the rate, then the title")
+{
+    const progress_view view{"小明 的歌单", "3/12", 0.5, "1.5 MiB/s", "晴天.mp3"};
+    struct fitting {
+        std::size_t columns;
+        std::string line;
+    };
+    for (const fitting &one : {
+             fitting{63, "小明 的歌单  3/12  [##########          ]  1.5 MiB/s  晴天.mp3"},
+             fitting{62, "小明 的歌单  3/12  1.5 MiB/s  晴天.mp3"},
+             fitting{39, "小明 的歌单  3/12  1.5 MiB/s  晴天.mp3"},
+             fitting{38, "小明 的歌单  3/12  晴天.mp3"},
+             fitting{28, "小明 的歌单  3/12  晴天.mp3"},
+             fitting{27, "3/12  晴天.mp3"},
+         }) {
+        CAPTURE(one.columns);
+        CHECK(progress_line(view, one.columns) == one.line);
+    }
+    // A 40-column terminal and the wait for the music service.
+    CHECK(progress_line({"小明 的歌单", "0/1", 0, "", "音乐服务请求频繁，等待 20 秒"}, 40) ==
+          "0/1  音乐服务请求频繁，等待 20 秒");
+}
+
+TEST_CASE("what still does not fit is cut to the width, wide characters counting two, never in "
+          "the last column")
 {
     const progress_view view{"小明 的歌单", "3/12", 0.5, "", "晴天.mp3"};
     // "小明 的歌单" is 11 columns wide.
     CHECK(display_width("小明 的歌单") == 11);
-    CHECK(progress_line(view, 12) == "小明 的歌单");
+    CHECK(progress_line(view, 12) == "3/12  晴天.");
     // A wide character that would reach the last column is left out whole.
-    CHECK(progress_line(view, 3) == "小");
-    CHECK(progress_line(view, 2) == "");
+    CHECK(progress_line({"", "", 0, "", "小明"}, 3) == "小");
+    CHECK(progress_line(view, 8) == "3/12  ");
+    CHECK(progress_line(view, 2) == "3");
     CHECK(progress_line(view, 0) == "");
     for (std::size_t columns = 1; columns < 60; ++columns)
         CHECK(display_width(progress_line(view, columns)) < columns);

@@ -233,39 +233,48 @@ private slots:
     }
 
     // The first song's name taken between the look at it and its naming (a second Melvoran, another
-    // program): by another file, the song takes the next free name; by a file of this very song,
-    // that file counts as the song. Never dropped: listed, with its lyrics, and found by the
-    // next run, which fetches nothing.
+    // program): by another file, the song takes the next free name, by the run's pattern; by a
+    // file of this very song, that file counts as the song. Never dropped: listed, with its
+    // lyrics, and found by the next run, which fetches nothing.
     void a_name_taken_while_the_song_is_named_data()
     {
         QTest::addColumn<QString>("put_there"); // "<name>=<id>", as the song is synced
+        QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("songs");
         QTest::addColumn<QString>("named");
         QTest::newRow("by another song's file")
-            << u"晴天.mp3=9"_qs
+            << u"晴天.mp3=9"_qs << u"{title}"_qs
             << QStringList{u"晴天 (2).mp3=1"_qs, u"晴天.mp3=9"_qs, u"稻香.mp3=2"_qs}
             << u"晴天 (2)"_qs;
+        QTest::newRow("by another song's file, named by a pattern")
+            << u"1 晴天.mp3=9"_qs << u"{id} {title}"_qs
+            << QStringList{u"1 晴天 (2).mp3=1"_qs, u"1 晴天.mp3=9"_qs, u"2 稻香.mp3=2"_qs}
+            << u"1 晴天 (2)"_qs;
         QTest::newRow("by a file of this song")
-            << u"晴天.mp3=1"_qs << QStringList{u"晴天.mp3=1"_qs, u"稻香.mp3=2"_qs} << u"晴天"_qs;
+            << u"晴天.mp3=1"_qs << u"{title}"_qs << QStringList{u"晴天.mp3=1"_qs, u"稻香.mp3=2"_qs}
+            << u"晴天"_qs;
     }
     void a_name_taken_while_the_song_is_named()
     {
         QFETCH(QString, put_there);
+        QFETCH(QString, pattern);
         QFETCH(QStringList, songs);
         QFETCH(QString, named);
         test_world world;
         auto &[here, music, resolver, app] = world;
+        app.program->names_by = parse_name_pattern(utf8(pattern));
         serve_two_songs_with_lyrics(music, resolver);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
         // Written on the disk worker, before the sync that comes before the song's naming.
         std::atomic<bool> written{false};
+        const QString taken = put_there.section(u'=', 0, 0);
         song_tags tags;
         tags.page = song_page_address(utf8(put_there.section(u'=', 1)));
         const QByteArray file = QByteArray::fromStdString(
             render_id3v2_3(tags) + audio_for(utf8(put_there.section(u'=', 1))));
         observe_syncs([&](const std::filesystem::path &path) {
-            if (path.filename() == path_of_utf8("晴天.mp3") && !written)
-                written = write_file(folder + u"/晴天.mp3"_qs, file);
+            if (path.filename() == path_of_utf8(utf8(taken)) && !written)
+                written = write_file(folder + u'/' + taken, file);
         });
 
         app.start_with(app.playlist_entry(), u"77"_qs);
@@ -288,31 +297,40 @@ private slots:
     }
 
     // A song file is asked for its lyrics only when it has them neither in its tag nor beside
-    // it: a file renamed by the user, or whose .lrc was deleted, has them in its tag; one saved
-    // before songs carried their lyrics has them only in the .lrc, which goes beside its name.
+    // it. A file renamed by the user, or whose .lrc was deleted or never written (a run killed
+    // between the song's naming and its lyrics'), has them in its tag, and they go beside it
+    // from there; one saved before songs carried their lyrics has them only in the .lrc, which
+    // goes beside its name.
     void lyrics_asked_for_only_when_a_file_has_none_data()
     {
         QTest::addColumn<QStringList>("removed");     // after the first run
         QTest::addColumn<QString>("written_without"); // "<name>=<id>": a file with no lyric frame
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("from_tag"); // the .lrc that 晴天.mp3's tag gives
 
         QTest::newRow("renamed") << QStringList() << QString() << QStringList()
-                                 << QStringList{u"list.m3u8"_qs, u"我的最爱.mp3"_qs, u"晴天.lrc"_qs,
-                                                u"稻香.lrc"_qs, u"稻香.mp3"_qs};
-        QTest::newRow("its .lrc deleted")
+                                 << QStringList{u"list.m3u8"_qs,    u"我的最爱.lrc"_qs,
+                                                u"我的最爱.mp3"_qs, u"晴天.lrc"_qs,
+                                                u"稻香.lrc"_qs,     u"稻香.mp3"_qs}
+                                 << u"我的最爱.lrc"_qs;
+        QTest::newRow("its .lrc deleted or never written")
             << QStringList{u"晴天.lrc"_qs} << QString() << QStringList()
-            << QStringList{u"list.m3u8"_qs, u"晴天.mp3"_qs, u"稻香.lrc"_qs, u"稻香.mp3"_qs};
+            << QStringList{u"list.m3u8"_qs, u"晴天.lrc"_qs, u"晴天.mp3"_qs, u"稻香.lrc"_qs,
+                           u"稻香.mp3"_qs}
+            << u"晴天.lrc"_qs;
         QTest::newRow("saved before songs carried lyrics")
             << QStringList{u"晴天.mp3"_qs, u"晴天.lrc"_qs} << u"晴天.mp3=1"_qs
             << QStringList{u"1"_qs}
             << QStringList{u"list.m3u8"_qs, u"晴天.lrc"_qs, u"晴天.mp3"_qs, u"稻香.lrc"_qs,
-                           u"稻香.mp3"_qs};
+                           u"稻香.mp3"_qs}
+            << QString();
         QTest::newRow("renamed, saved before songs carried lyrics")
             << QStringList{u"晴天.mp3"_qs, u"晴天.lrc"_qs} << u"我的最爱.mp3=1"_qs
             << QStringList{u"1"_qs}
             << QStringList{u"list.m3u8"_qs, u"我的最爱.lrc"_qs, u"我的最爱.mp3"_qs, u"稻香.lrc"_qs,
-                           u"稻香.mp3"_qs};
+                           u"稻香.mp3"_qs}
+            << QString();
     }
 
     void lyrics_asked_for_only_when_a_file_has_none()
@@ -321,6 +339,7 @@ private slots:
         QFETCH(QString, written_without);
         QFETCH(QStringList, asked);
         QFETCH(QStringList, files);
+        QFETCH(QString, from_tag);
 
         test_world world;
         auto &[here, music, resolver, app] = world;
@@ -328,6 +347,7 @@ private slots:
         app.start_with(app.playlist_entry(), u"77"_qs);
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        const QByteArray first_lyrics = read_file(folder + u"/晴天.lrc"_qs);
         if (removed.isEmpty())
             QVERIFY(QFile::rename(folder + u"/晴天.mp3"_qs, folder + u"/我的最爱.mp3"_qs));
         for (const QString &name : removed)
@@ -345,6 +365,8 @@ private slots:
         QCOMPARE(listing(folder), files);
         for (const QString &lyrics : files.filter(u".lrc"_qs))
             QVERIFY(read_file(folder + u'/' + lyrics).endsWith("[00:01.00]故事的小黄花\n"));
+        if (!from_tag.isEmpty())
+            QCOMPARE(read_file(folder + u'/' + from_tag), first_lyrics);
     }
 
     // The lyrics that a run could not have are asked for by the next, by the rules of a new

@@ -2,6 +2,8 @@
 // the lookup's reply, read back by TagLib as a player reads it; the album's cover from an image
 // host; the lyrics beside the song; and what the run does when the extras cannot be had.
 
+#include "downloading/tags/id3v2_tag.h"
+#include "downloading/tags/song_id_frame.h"
 #include "support/app_under_test.h"
 #include "support/disk.h"
 #include "support/fake_service.h"
@@ -389,6 +391,12 @@ private slots:
         QTest::newRow("not JSON") << 200 << QByteArray("<html></html>") << 1 << none;
         QTest::newRow("another code")
             << 200 << QByteArray::fromStdString(json("{'code':-1,'nolyric':true}")) << 1 << none;
+        // Far beyond any song's lyrics: what the service sends there is no lyrics.
+        QTest::newRow("a reply beyond the lyrics' limit")
+            << 200
+            << QByteArray::fromStdString(json("{'code':200,'lrc':{'lyric':'[00:01.00]") +
+                                         std::string(std::size_t{600} << 10, 'a') + "\\n\"}}")
+            << 1 << none;
         QTest::newRow("uncollected")
             << 200 << QByteArray::fromStdString(json("{'code':200,'uncollected':true}")) << 1
             << std::optional<std::string>("");
@@ -521,6 +529,68 @@ private slots:
         QCOMPARE(images.requests().size(), std::size_t{1});
         QCOMPARE(read_file(folder + u"/晴天.mp3"_qs), first_song);
         QCOMPARE(read_file(folder + u"/晴天.lrc"_qs), first_lyrics);
+    }
+
+    // The service's word that a song has none, when its tag could not take it (the answer came
+    // after its first byte, or for a song on disk without a lyric frame), goes beside it as a
+    // .lrc of the header alone, so that a second run of the playlist asks for nothing but its
+    // lookup.
+    void an_instrumental_answered_too_late_for_its_tag_is_asked_no_more_data()
+    {
+        QTest::addColumn<bool>("on_disk"); // without a lyric frame, before the first run
+        QTest::addColumn<QByteArray>("answer_body");
+        QTest::newRow("nolyric after its first byte")
+            << false << QByteArray::fromStdString(json("{'code':200,'nolyric':true}"));
+        QTest::newRow("uncollected after its first byte")
+            << false << QByteArray::fromStdString(json("{'code':200,'uncollected':true}"));
+        QTest::newRow("nolyric for a song on disk")
+            << true << QByteArray::fromStdString(json("{'code':200,'nolyric':true}"));
+    }
+    void an_instrumental_answered_too_late_for_its_tag_is_asked_no_more()
+    {
+        QFETCH(bool, on_disk);
+        QFETCH(QByteArray, answer_body);
+        tagged_world world;
+        auto &[here, music, resolver, images, app] = world;
+        const QString song = world.playlist_folder() + u"/稻香.mp3"_qs;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", json("[{'name':'稻香','id':2}]"))));
+        std::atomic<int> asked{0};
+        music.server().Get("/api/song/lyric",
+                           [&](const httplib::Request &, httplib::Response &response) {
+                               // Refused first, so that the song has its tag before the answer.
+                               if (++asked == 1 && !on_disk) {
+                                   response.status = 429;
+                                   response.set_header("Retry-After", "1");
+                                   return;
+                               }
+                               response.set_content(answer_body.toStdString(), "application/json");
+                           });
+        serve_audio(resolver);
+        if (on_disk) {
+            song_tags tags;
+            tags.page = song_page_address("2");
+            QVERIFY(QDir().mkpath(world.playlist_folder()));
+            QVERIFY(
+                write_file(song, QByteArray::fromStdString(render_id3v2_3(tags) + audio_for("2"))));
+        }
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(asked.load(), on_disk ? 1 : 2);
+        QCOMPARE(tag_of(song).lyrics, std::optional<std::string>());
+        QCOMPARE(read_file(world.playlist_folder() + u"/稻香.lrc"_qs),
+                 QByteArray("\xef\xbb\xbf[ti:稻香]\n"));
+        const std::size_t music_before = music.requests().size();
+        const std::size_t audio_before = resolver.requests().size();
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(music.requests().size(), music_before + 1);
+        QCOMPARE(music.requests().back().path, std::string("/api/playlist/detail"));
+        QCOMPARE(resolver.requests().size(), audio_before);
     }
 
     // A lyric request that waits after a refusal holds up no song: the song is saved and named

@@ -2,6 +2,7 @@
 
 #include "downloading/disk/path_safe_name.h"
 #include "downloading/tags/song_tags.h"
+#include "downloading/text/ascii_case.h"
 #include "downloading/text/utf8.h"
 
 #include <array>
@@ -43,6 +44,46 @@ field field_named(std::string_view name)
             return known.value;
     throw name_pattern_error("unknown field {" + std::string(name) +
                              "} in the name pattern; the fields are " + field_list());
+}
+
+struct bracket_pair {
+    std::string_view open;
+    std::string_view close;
+};
+
+constexpr std::array<bracket_pair, 6> bracket_pairs{{
+    {"(", ")"},
+    {"[", "]"},
+    {"（", "）"},
+    {"【", "】"},
+    {"《", "》"},
+    {"「", "」"},
+}};
+
+// Each field's brackets right around it, moved from the texts beside it to the field.
+void take_brackets(name_pattern &pattern)
+{
+    std::string *before = &pattern.lead;
+    for (name_pattern::part &part : pattern.parts) {
+        for (const bracket_pair &pair : bracket_pairs)
+            if (before->ends_with(pair.open) && part.then.starts_with(pair.close)) {
+                before->resize(before->size() - pair.open.size());
+                part.then.erase(0, pair.close.size());
+                part.open = pair.open;
+                part.close = pair.close;
+                break;
+            }
+        before = &part.then;
+    }
+}
+
+// The pattern's ".mp3" at its end, in any case, which the file's name would have twice.
+void drop_extension(std::string &last_text)
+{
+    constexpr std::string_view extension = ".mp3";
+    if (last_text.size() >= extension.size() &&
+        ascii_lower(last_text.substr(last_text.size() - extension.size())) == extension)
+        last_text.resize(last_text.size() - extension.size());
 }
 
 std::string joined(const std::vector<std::string> &texts, std::string_view separator)
@@ -112,7 +153,7 @@ name_pattern parse_name_pattern(std::string_view text)
             if (close == std::string_view::npos || open < close)
                 throw name_pattern_error("a \"{\" without its \"}\" in the name pattern; \"{{\" "
                                          "stands for a brace");
-            pattern.parts.push_back({field_named(text.substr(at + 1, close - at - 1)), {}});
+            pattern.parts.push_back({{}, field_named(text.substr(at + 1, close - at - 1)), {}, {}});
             at = close;
         } else {
             literal() += c;
@@ -122,6 +163,8 @@ name_pattern parse_name_pattern(std::string_view text)
         throw name_pattern_error("the name pattern has no field, so every song would get one "
                                  "name; the fields are " +
                                  field_list());
+    drop_extension(pattern.parts.back().then);
+    take_brackets(pattern);
     pattern.lead = path_safe_characters(pattern.lead);
     for (name_pattern::part &part : pattern.parts)
         part.then = path_safe_characters(part.then);
@@ -140,7 +183,7 @@ std::string song_name_by(const name_pattern &pattern, const std::string &name,
             continue;
         if (joint)
             out += *joint;
-        out += path_safe_characters(value);
+        out += part.open + path_safe_characters(value) + part.close;
         joint = part.then;
     }
     if (!pattern.parts.empty())

@@ -19,18 +19,23 @@ struct song_tags;
 //   {year}        the year
 //   {id}          the song's id
 // "{{" and "}}" stand for a brace. A "/" or "\" is refused: the folders are the program's. The
-// pattern's other characters that Windows refuses become "_", as in any name.
+// pattern's other characters that Windows refuses become "_", as in any name. A ".mp3" ending the
+// pattern is dropped, as the file's name gets it anyway.
 //
 // A field the service does not give is left out together with the text after it up to the next
 // field, and so is the text after the last value when only such fields follow it: between two
-// values stands the text that followed the first of them. "{artists} - {title}" without artists
-// gives "<title>", "{track}. {artists} - {title}" "07. <title>", "{title} - {album}" without an
-// album "<title>". The text before the first field and after the last is always kept.
+// values stands the text that followed the first of them. Brackets right around a field, as
+// "[{album}]" or "（{year}）", are the field's: left out with it. "{artists} - {title}" without
+// artists gives "<title>", "{track}. {artists} - {title}" "07. <title>", "{title} - {album}"
+// without an album "<title>", "{title} [{album}]" "<title>". The text before the first field and
+// after the last is always kept.
 struct name_pattern {
     enum class field { title, full_title, artists, album, track, disc, year, id };
     struct part {
+        std::string open; // a bracket right before the field, which goes with it
         field value;
-        std::string then; // up to the next field, or to the end after the last one
+        std::string close; // its closing bracket right after the field
+        std::string then;  // up to the next field, or to the end after the last one
     };
     std::string lead; // before the first field
     std::vector<part> parts;

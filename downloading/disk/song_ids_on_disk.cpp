@@ -3,6 +3,7 @@
 #include "downloading/disk/utf8_path.h"
 #include "downloading/failures.h"
 #include "downloading/tags/song_id_frame.h"
+#include "downloading/tags/tag_lyrics.h"
 
 #include <algorithm>
 #include <optional>
@@ -117,6 +118,20 @@ song_frames song_frames_in_file(const std::filesystem::path &path)
         return {};
     bytes += file.read(extent - header_size);
     return read_song_frames(bytes);
+}
+
+std::optional<std::string> lyrics_in_file(const std::filesystem::path &path)
+{
+    constexpr std::size_t header_size = 10;
+    opened_file file(path);
+    std::string bytes = file.read(header_size);
+    if (bytes.size() < header_size)
+        return std::nullopt;
+    const std::size_t extent = std::min(tag_extent(bytes), lyrics_reach);
+    if (extent <= header_size)
+        return std::nullopt;
+    bytes += file.read(extent - header_size);
+    return read_tag_lyrics(bytes);
 }
 
 std::optional<std::string> song_id_in_file(const std::filesystem::path &path)

@@ -38,6 +38,11 @@ private:
 // reading the tag's header first and then no more than the frames may take.
 song_frames song_frames_in_file(const std::filesystem::path &path);
 
+// The lyrics in a file's tag (read_tag_lyrics), reading its header first and then the tag, which
+// Melvoran's files end with their cover, up to lyrics_reach.
+inline constexpr std::size_t lyrics_reach = std::size_t{4} << 20;
+std::optional<std::string> lyrics_in_file(const std::filesystem::path &path);
+
 // The song id in a file's tag, reading the tag's header first and then no more than the frames
 // may take. A file that cannot be read has none.
 std::optional<std::string> song_id_in_file(const std::filesystem::path &path);

@@ -1,5 +1,7 @@
 #include "downloading/disk/song_on_disk.h"
 
+#include "downloading/disk/song_ids_on_disk.h"
+
 #include <utility>
 
 namespace {
@@ -18,7 +20,7 @@ void observe_looks(std::function<void(const std::filesystem::path &song)> observ
 }
 
 song_on_disk look_at_song(const std::filesystem::path &song, const std::filesystem::path &lyrics,
-                          bool known)
+                          bool known, bool lyrics_in_tag)
 {
     if (look_observer())
         look_observer()(song);
@@ -27,5 +29,7 @@ song_on_disk look_at_song(const std::filesystem::path &song, const std::filesyst
     // Only a song that is there can have its lyrics missing.
     if (found.song == entry_kind::file)
         found.has_lyrics = entry_at(lyrics) != entry_kind::none;
+    if (found.song == entry_kind::file && !found.has_lyrics && lyrics_in_tag)
+        found.tag_lyrics = lyrics_in_file(song);
     return found;
 }

@@ -34,7 +34,8 @@ run_in_hand::run_in_hand(const services &endpoints_,
 run_in_hand::~run_in_hand()
 {
     // Each song cancels its transfers and hands the closing of its file to the workers; a song
-    // being named is named still, and so are lyrics being written.
+    // being named is named still, and so are a song all in and lyrics being written.
+    name_songs_all_in();
     in_hand.clear();
     lyric_queue.clear();
     try {
@@ -148,16 +149,18 @@ void run_in_hand::start_song(std::size_t at, const song_list_map &songs)
     // A song found by its id keeps its file under whatever name; a new one claims a free name,
     // in the run's order, or finds a file without an id under it, which counts as the song.
     const std::string *found = on_disk->file_of(id);
-    const std::string file_name =
-        found ? *found : names.claim(song_name_by(names_by, key, id, details.tags));
+    std::string name = song_name_by(names_by, key, id, details.tags);
+    const std::string file_name = found ? *found : names.claim(name);
 
-    auto song = std::make_unique<song_in_hand>(client.transfers(), at, key, id, file_name, details);
+    auto song = std::make_unique<song_in_hand>(client.transfers(), at, std::move(name), id,
+                                               file_name, details);
     // What the name holds is asked of a worker, so that even a lookup on a slow share keeps
     // the window waiting for nothing.
-    song->looked =
-        post_for_outcome(disk, [known = found != nullptr, path = folder / path_of_utf8(file_name),
-                                lyrics = folder / path_of_utf8(lyric_file_name(file_name))] {
-            return look_at_song(path, lyrics, known);
+    song->looked = post_for_outcome(
+        disk, [known = found != nullptr, in_tag = found && on_disk->has_lyrics_in_tag(*found),
+               path = folder / path_of_utf8(file_name),
+               lyrics = folder / path_of_utf8(lyric_file_name(file_name))] {
+            return look_at_song(path, lyrics, known, in_tag);
         });
     in_hand.push_back(std::move(song));
 }
@@ -173,8 +176,11 @@ void run_in_hand::song_looked_at(song_in_hand &song)
         song.audio = song_in_hand::audio_step::over;
         song.saved = true;
         song.kept = true;
-        // Its tag may hold the lyrics, or the service's word that it has none.
-        if (!found.has_lyrics && !on_disk->has_lyrics_in_tag(song.file_name))
+        // Its tag may hold the lyrics, which go beside it as they came, or the service's word
+        // that it has none.
+        if (found.tag_lyrics && !found.tag_lyrics->empty())
+            lyrics_from_tag(song, *found.tag_lyrics);
+        else if (!found.has_lyrics && !on_disk->has_lyrics_in_tag(song.file_name))
             ask_for_lyrics(song);
         break;
     case entry_kind::in_the_way:

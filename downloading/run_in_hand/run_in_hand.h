@@ -169,9 +169,18 @@ private:
                                      const std::string &asked);
     // The song's lyrics join the queue; they are asked for before its audio.
     void ask_for_lyrics(song_in_hand &song);
+    // A song on disk whose tag holds its lyrics and that has none beside it gets them from there,
+    // asking nothing.
+    void lyrics_from_tag(song_in_hand &song, const std::string &text);
     // The song's tag, once its file has what came first of its audio, unless its lyrics are in
-    // transfer: with them when they are in hand, without them when they still wait for a turn.
+    // transfer, for a while: with them when they are in hand, without them when they still wait
+    // for a turn or trickle in.
     void give_tag_when_due(song_in_hand &song);
+    // Its tag now, with its lyrics when they are in hand.
+    void give_tag(song_in_hand &song);
+    // At a run's early end: a song whose audio is all in but still waits for its tag, its lyrics
+    // in transfer, is given its tag without them and named, as a song being named is.
+    void name_songs_all_in();
     // A song that has ended leaves its lyrics the name they go beside, or none.
     static void song_left(const song_in_hand &song);
     void advance_lyrics(lyrics_in_hand &lyrics);

@@ -144,6 +144,9 @@ struct lyrics_in_hand {
     reply_in_hand reply;
     // The merged text, once the service answered: empty when it said the song has none.
     std::optional<std::string> text;
+    // The song's tag took the text. An empty one goes beside a song only when its tag could not
+    // take it, so that no later run asks again.
+    bool in_tag = false;
     std::string file_bytes; // of the .lrc, while held
     std::unique_ptr<song_writer> file;
 
@@ -188,7 +191,7 @@ struct song_in_hand {
 
     transfer_set &transfers;
     std::size_t at;   // in the run's order
-    std::string name; // in the run's song list, from which its file's name is made
+    std::string name; // by the run's pattern, from which its file's name is made
     std::string id;
     std::string file_name;
     const song_details &details;

@@ -43,19 +43,52 @@ void run_in_hand::ask_for_lyrics(song_in_hand &song)
     advance_lyrics(*song.lyrics);
 }
 
+void run_in_hand::lyrics_from_tag(song_in_hand &song, const std::string &text)
+{
+    song.lyrics =
+        std::make_shared<lyrics_in_hand>(client.transfers(), song.at, song.id, song.details);
+    song.lyrics->text = text;
+    song.lyrics->file_bytes = lrc_file_bytes(lrc_header(song.details), text);
+    song.lyrics->now = lyrics_in_hand::step::held;
+    const auto later = std::find_if(
+        lyric_queue.begin(), lyric_queue.end(),
+        [at = song.at](const std::shared_ptr<lyrics_in_hand> &queued) { return queued->at > at; });
+    lyric_queue.insert(later, song.lyrics);
+}
+
 void run_in_hand::give_tag_when_due(song_in_hand &song)
 {
     if (!song.into || !song.into->wants_tag())
         return;
+    // A request in transfer ends soon, and its song waits for it behind the back-pressure; one
+    // that waits for a turn or after a refusal holds up no song, nor does a reply that trickles
+    // for longer than a round trip takes.
+    if (song.lyrics && song.lyrics->now == lyrics_in_hand::step::asking &&
+        clock::now() - song.lyrics->sent_at < endpoints.tag_waits_for_lyrics)
+        return;
+    give_tag(song);
+}
+
+void run_in_hand::give_tag(song_in_hand &song)
+{
     song_tags tags = song.tags;
+    // None while they are still to come: they go beside the song when they do.
     if (song.lyrics) {
-        // A request in transfer ends soon, and its song waits for it behind the back-pressure; one
-        // that waits for a turn or after a refusal holds up no song.
-        if (song.lyrics->now == lyrics_in_hand::step::asking)
-            return;
         tags.lyrics = song.lyrics->text;
+        song.lyrics->in_tag = song.lyrics->text.has_value();
     }
     song.into->give_tag(render_id3v2_3(tags));
+}
+
+void run_in_hand::name_songs_all_in()
+{
+    for (const auto &song : in_hand) {
+        if (song->audio != song_in_hand::audio_step::asking || !song->audio_result ||
+            song->audio_result->failure || !song->into->wants_tag())
+            continue;
+        give_tag(*song);
+        song->into->file->finish(song->file_name);
+    }
 }
 
 void run_in_hand::song_left(const song_in_hand &song)
@@ -96,7 +129,8 @@ void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
         lyrics.cookies_at_send = client.transfers().cookies_held();
         lyrics.reply.clear();
         lyrics.reply.transfer = client.transfers().start(
-            {url, redirects::https_only, codings::any, client.reply_limit(), {}}, lyrics.reply.sink,
+            {url, redirects::https_only, codings::any, endpoints.max_lyrics_size, {}},
+            lyrics.reply.sink,
             [&lyrics](const transfer_result &result) { lyrics.reply.result = result; });
         lyrics.now = step::asking;
         return;
@@ -111,6 +145,10 @@ void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
     case step::held:
         if (!lyrics.song_file)
             return;
+        if (lyrics.in_tag && lyrics.text->empty()) {
+            lyrics.now = step::over;
+            return;
+        }
         lyrics.file = std::make_unique<song_writer>(disk, folder, std::move(lyrics.file_bytes),
                                                     lyric_file_name(*lyrics.song_file));
         lyrics.now = step::writing;
@@ -154,7 +192,7 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
             return;
         }
         if (!is_success(status)) {
-            stderr_line("no " + of + ": status " + std::to_string(status));
+            stderr_line("could not get " + of + ": status " + std::to_string(status));
             return;
         }
         const boost::json::value document = parse_json_reply(lyrics.reply.body);
@@ -178,7 +216,7 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
                             std::to_string(*code) + " and set a cookie; asking again with it");
                 lyrics.now = step::queued;
             } else {
-                stderr_line("no " + of + ": code " + std::to_string(*code));
+                stderr_line("could not get " + of + ": code " + std::to_string(*code));
             }
             return;
         }
@@ -186,19 +224,18 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
         lyrics_policy.answered();
         if (code && *code != 200) {
             // Not the service's word that there are none: the next run asks again.
-            stderr_line("no " + of + ": code " + std::to_string(*code));
+            stderr_line("could not get " + of + ": code " + std::to_string(*code));
             return;
         }
         const std::optional<song_lyrics> read = read_lyrics(document);
         lyrics.text = read ? merged_lyrics(read->original, read->translation) : std::string();
-        if (lyrics.text->empty())
-            return;
+        // None at all: a .lrc of the header alone says so for a song whose tag cannot.
         lyrics.file_bytes = lrc_file_bytes(lrc_header(lyrics.details), *lyrics.text);
         lyrics.now = step::held;
     } catch (const transfer_error &failure) {
-        stderr_line("no " + of + ": " + failure.what());
+        stderr_line("could not get " + of + ": " + failure.what());
     } catch (const unusable_reply &failure) {
-        stderr_line("no " + of + ": " + failure.what());
+        stderr_line("could not get " + of + ": " + failure.what());
     }
 }
 

@@ -115,13 +115,16 @@ std::optional<std::chrono::milliseconds> mpeg_length::length() const
     // Past a place where the next header was not, the rest counts at the byte rate of the
     // frames before: the stream may have gone on after a broken frame, and a song is never to
     // seem shorter than it is.
-    if (lost_bytes > 0 && audio_bytes > 0)
+    // That estimate may fall short where the bit rate changes; the encoder's count of its frames
+    // then tells the rest. Where the walk went through, it is exact: a count below it is of the
+    // first of encodes joined end to end, and one above it of a body cut short.
+    if (lost_bytes > 0 && audio_bytes > 0) {
         samples += static_cast<std::uint64_t>(static_cast<double>(lost_bytes) *
                                               static_cast<double>(audio_samples) /
                                               static_cast<double>(audio_bytes));
-    // What came holds no more of the track than its encoder counted.
-    if (counted)
-        samples = std::min(samples, *counted * frame_samples);
+        if (counted)
+            samples = std::max(samples, *counted * frame_samples);
+    }
     return std::chrono::milliseconds(samples * 1000 / sample_rate);
 }
 

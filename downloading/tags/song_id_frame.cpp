@@ -80,12 +80,15 @@ std::string song_page_address(const std::string &id)
     return std::string(page_prefix) + id;
 }
 
-std::size_t song_id_extent(std::string_view header)
+std::size_t tag_extent(std::string_view header)
 {
     const std::optional<tag_header> tag = read_tag_header(header);
-    if (!tag)
-        return 0;
-    return std::min(header_size + tag->size, song_id_reach);
+    return tag ? header_size + tag->size : 0;
+}
+
+std::size_t song_id_extent(std::string_view header)
+{
+    return std::min(tag_extent(header), song_id_reach);
 }
 
 song_frames read_song_frames(std::string_view start)

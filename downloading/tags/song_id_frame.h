@@ -15,8 +15,10 @@ inline constexpr std::size_t song_id_reach = std::size_t{64} * 1024;
 // The address of the song's page, https://music.163.com/song?id=<id>.
 std::string song_page_address(const std::string &id);
 
-// How many bytes from a file's start may hold the frame, given its first 10 bytes: the ID3v2
-// tag, at most song_id_reach; 0 when they are not the header of a tag of v2.3 or v2.4.
+// How many bytes from a file's start its ID3v2 tag takes, header included, given its first 10
+// bytes; 0 when they are not the header of a tag of v2.3 or v2.4.
+std::size_t tag_extent(std::string_view header);
+// How many bytes from a file's start may hold the frame: its tag, at most song_id_reach.
 std::size_t song_id_extent(std::string_view header);
 
 // The song id of the first WOAS frame naming a song's page, read from a file's first bytes.

@@ -8,6 +8,7 @@
 #include "fake_service.h"
 #include "window/terminal/run_from_command_line.h"
 
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,5 +24,7 @@ int main(int argc, char **argv)
     endpoints.resolver = {"https", "127.0.0.1", std::stoi(argv[2])};
     endpoints.ca_file = argv[3];
     quick_waits(endpoints);
+    // A wait the service asks for of a second or more is shown, as the window's tests have it.
+    endpoints.shown_wait = std::chrono::seconds(1);
     return run_from_command_line(std::vector<std::string>(argv + 4, argv + argc), endpoints);
 }

@@ -90,13 +90,14 @@ TEST_CASE("a track's length from its frames, and audio that falls short of it")
         {"MPEG-2 in mono with a Xing header",
          xing_frame(mpeg2_mono, "Xing", 9, 10'000) + mpeg_frames(mpeg2_mono, 10'000), 240'000ms,
          "240000 ms"},
-        // What came holds no more of the track than its encoder counted.
-        {"a header counting fewer frames than came",
-         xing_frame(mp3_32k_48k, "Xing", 32, 1250) + mpeg_frames(mp3_32k_48k, 10'000), 240'000ms,
-         "30000 ms, short"},
+        // A count never shortens the frames walked: two encodes joined end to end, of 100 s and
+        // 140 s, the first one's header counting its own frames alone, last 4:00.
+        {"two encodes joined, the first with a Xing header",
+         xing_frame(mp3_32k_48k, "Xing", 32, 4167) + mpeg_frames(mp3_32k_48k, 4167) +
+             xing_frame(mp3_32k_48k, "Xing", 32, 5833) + mpeg_frames(mp3_32k_48k, 5833),
+         240'000ms, "240024 ms"},
         {"a VBRI header counting fewer frames than came",
-         vbri_frame(mp3_32k_48k, 1250) + mpeg_frames(mp3_32k_48k, 10'000), 240'000ms,
-         "30000 ms, short"},
+         vbri_frame(mp3_32k_48k, 1250) + mpeg_frames(mp3_32k_48k, 10'000), 240'000ms, "240000 ms"},
         // Past a place where no frame was, the rest at the frames' byte rate: a broken frame
         // never makes a song seem short.
         {"a stream broken in the middle", broken, 240'000ms, "240025 ms"},
@@ -105,10 +106,16 @@ TEST_CASE("a track's length from its frames, and audio that falls short of it")
         {"frames of another sample rate after the first",
          mpeg_frames(mp3_32k_48k, 5000) + mpeg_frames({0xfb, 0x10, 0x00, 104}, 5000), 240'000ms,
          "250000 ms"},
-        {"VBR broken after its slow start, its Xing count the bound",
+        // There the rate of the frames before may fall short of the rest, which the encoder's
+        // count then tells.
+        {"VBR broken after its fast start, its Xing count the rest",
+         xing_frame(mp3_32k_48k, "Xing", 32, 10'000) + mpeg_frames({0xfb, 0xe4, 0x00, 960}, 2500) +
+             "junk" + mpeg_frames(mp3_32k_48k, 7500),
+         240'000ms, "240000 ms"},
+        {"VBR broken after its slow start, beyond its Xing count",
          xing_frame(mp3_32k_48k, "Xing", 32, 10'000) + mpeg_frames(mp3_32k_48k, 2500) + "junk" +
              variable_bit_rate(7500),
-         240'000ms, "240000 ms"},
+         240'000ms, "1050001 ms"},
         // The other layers and versions, each over 1000 frames.
         {"MPEG-1 Layer I, 44.1 kHz, padded", mpeg_frames({0xff, 0xc0, 0x00, 416, 4}, 1000), 8707ms,
          "8707 ms"},

@@ -1,8 +1,10 @@
 // The song id read back from a file's first bytes: from tags Melvoran renders, from tags of
-// either version TagLib renders, and from bytes that are no tag or only part of one.
+// either version TagLib renders, and from bytes that are no tag or only part of one; and the
+// lyrics a tag holds.
 
 #include "downloading/tags/id3v2_tag.h"
 #include "downloading/tags/song_id_frame.h"
+#include "downloading/tags/tag_lyrics.h"
 #include "tests/support/doctest_values.h"
 
 #include <doctest/doctest.h>
@@ -221,4 +223,31 @@ TEST_CASE("a lyric frame is found beside the id, even one that runs past what is
     CHECK_FALSE(read_song_frames(tag_v3(frame_v3("WOAS", page) + frame_v3("APIC", "x") +
                                         frame_v3("USLT", "lyrics")))
                     .lyrics);
+}
+
+TEST_CASE("the lyrics a tag holds, read back whole to go beside their song")
+{
+    struct row {
+        const char *name;
+        std::optional<std::string> lyrics;
+        std::size_t read; // of the tag's first bytes; 0 for all
+        std::optional<std::string> read_back;
+    };
+    const std::string lyrics = "[00:01.00]故事的小黄花\n[00:05.50]从出生那年就飘着\n";
+    const std::string long_lyrics(40'000, 'l');
+    const std::vector<row> rows{
+        {"none", std::nullopt, 0, std::nullopt},
+        {"lyrics", lyrics, 0, lyrics},
+        {"the service's word that it has none", std::string(), 0, std::string()},
+        {"lyrics past the id's reach", long_lyrics, 0, long_lyrics},
+        {"lyrics cut short", long_lyrics, song_id_reach, std::nullopt},
+    };
+    for (const row &r : rows) {
+        CAPTURE(r.name);
+        song_tags tags = tags_with("\xff\xd8\xff\xe0 small cover");
+        tags.lyrics = r.lyrics;
+        const std::string tag = render_id3v2_3(tags);
+        CHECK(read_tag_lyrics(r.read ? tag.substr(0, r.read) : tag) == r.read_back);
+    }
+    CHECK(read_tag_lyrics("not a tag") == std::nullopt);
 }

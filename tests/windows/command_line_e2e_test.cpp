@@ -34,7 +34,8 @@ std::wstring beside_this_program(const std::wstring &name)
     return path.substr(0, path.find_last_of(L'\\') + 1) + name;
 }
 
-// The program with the arguments, in the folder, its standard output into a pipe read to its end.
+// The program with the arguments, in the folder, its standard output into a pipe (whose buffer
+// holds all these programs print) read once it has ended.
 finished run(const std::wstring &program, const std::wstring &arguments, const std::wstring &folder)
 {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -59,12 +60,16 @@ finished run(const std::wstring &program, const std::wstring &arguments, const s
     const owned_handle thread = owned(started.hThread);
     writing.reset(); // the child's end alone holds the pipe open
 
+    // A program that does not end by itself (a window opened) is ended, and fails the test.
+    const bool ended_by_itself = ::WaitForSingleObject(process.get(), 60'000) == WAIT_OBJECT_0;
+    if (!ended_by_itself)
+        ::TerminateProcess(process.get(), 1);
+    CHECK(ended_by_itself);
     finished ended;
     char buffer[4096];
     DWORD got = 0;
     while (::ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
         ended.out.append(buffer, got);
-    ::WaitForSingleObject(process.get(), INFINITE);
     ::GetExitCodeProcess(process.get(), &ended.status);
     return ended;
 }
@@ -96,8 +101,11 @@ TEST_CASE("the command line saves a playlist by its link, one UTF-8 line per son
             here.path());
     CHECK(ended.status == 0);
     std::vector<std::string> lines = lines_of(ended.out);
-    REQUIRE(!lines.empty());
-    CHECK(lines.back() == "下载完成");
+    REQUIRE(lines.size() >= 2);
+    CHECK(lines.front() == "https://music.163.com/#/playlist?id=1001: 测试者 的歌单, 3 songs, into "
+                           "网易云音乐\\测试者");
+    CHECK(lines.back() == "下载完成 (3 saved, 0 kept, 0 failed)");
+    lines.erase(lines.begin());
     lines.pop_back();
     // Songs in transfer together end in whatever order their connections allow.
     std::sort(lines.begin(), lines.end());
@@ -119,6 +127,21 @@ TEST_CASE("melvoran.com answers --version and refuses a bad ID with 64, asking n
     const finished wrong = run(program, L"--song 12ab", here.path());
     CHECK(wrong.status == 64);
     CHECK(wrong.out.empty());
+    CHECK(entries(here.path()).empty());
+}
+
+TEST_CASE("melvoran.exe with arguments runs them as melvoran.com does and ends, its window never "
+          "opened")
+{
+    const scratch_folder here;
+    std::wstring program = wide(given("program"));
+    program = program.substr(0, program.find_last_of(L'.')) + L".exe";
+    const finished version = run(program, L"--version", here.path());
+    CHECK(version.status == 0);
+    CHECK(version.out.starts_with("melvoran "));
+
+    const finished wrong = run(program, L"--song 12ab", here.path());
+    CHECK(wrong.status == 64);
     CHECK(entries(here.path()).empty());
 }
 

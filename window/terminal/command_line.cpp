@@ -1,6 +1,10 @@
 #include "window/terminal/command_line.h"
 
+#include "downloading/text/utf16.h"
 #include "downloading/text/utf8.h"
+
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -73,11 +77,30 @@ command_line parse_command_line(const std::vector<std::string> &arguments)
     return asked;
 }
 
+std::string list_text(const std::string &bytes)
+{
+    constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(utf8_bom))
+        return bytes.substr(utf8_bom.size());
+    const bool little_end = bytes.starts_with("\xFF\xFE");
+    if (!little_end && !bytes.starts_with("\xFE\xFF"))
+        return bytes;
+    std::u16string units;
+    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
+        const auto low = static_cast<unsigned char>(bytes[little_end ? at : at + 1]);
+        const auto high = static_cast<unsigned char>(bytes[little_end ? at + 1 : at]);
+        units.push_back(static_cast<char16_t>(high << 8 | low));
+    }
+    return utf8_of_utf16(units);
+}
+
 std::vector<std::string> read_argument_list(std::istream &list)
 {
+    std::istringstream text(list_text(
+        std::string(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>())));
     std::vector<std::string> arguments;
     std::string line;
-    while (std::getline(list, line)) {
+    while (std::getline(text, line)) {
         std::string argument = trimmed(line);
         if (!argument.empty() && !argument.starts_with('#'))
             arguments.push_back(std::move(argument));

@@ -35,8 +35,12 @@ public:
 command_line parse_command_line(const std::vector<std::string> &arguments);
 
 // The arguments of a list: one a line, without surrounding white space, "#" comments and blank
-// lines skipped, a "\r" before the line's end dropped.
+// lines skipped, a "\r" before the line's end dropped. The list is UTF-8, its BOM skipped (Notepad
+// writes one), or UTF-16 by its BOM (what PowerShell 5.1's ">" writes).
 std::vector<std::string> read_argument_list(std::istream &list);
+
+// A list's bytes as UTF-8 text, by their BOM as above.
+std::string list_text(const std::string &bytes);
 
 // The run an argument asks for; throws usage_error when it is no link or ID.
 typed_id run_of(const std::string &argument, id_kind entry);

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,16 @@ std::string bar_of(double share)
     const auto drawn = static_cast<std::size_t>(
         std::floor(std::clamp(share, 0.0, 1.0) * static_cast<double>(bar_cells)));
     return '[' + std::string(drawn, '#') + std::string(bar_cells - drawn, ' ') + ']';
+}
+
+// The parts present, two spaces between them.
+std::string joined(const std::vector<std::string_view> &parts)
+{
+    std::string whole;
+    for (const std::string_view part : parts)
+        if (!part.empty())
+            (whole += whole.empty() ? "" : "  ") += part;
+    return whole;
 }
 
 } // namespace
@@ -49,21 +61,34 @@ std::size_t display_width(const std::string &text)
     return width;
 }
 
-std::string progress_line(const progress_view &view, std::size_t columns)
+std::string cut_to(const std::string &text, std::size_t room)
 {
-    std::string whole;
-    for (const std::string &part :
-         {view.title, view.counter, bar_of(view.bar), view.rate, view.status})
-        if (!part.empty())
-            whole += (whole.empty() ? "" : "  ") + part;
-    const std::size_t room = columns > 0 ? columns - 1 : 0;
-    std::string line;
+    std::string cut;
     std::size_t width = 0;
-    for (const char32_t point : code_points(whole)) {
+    for (const char32_t point : code_points(text)) {
         width += width_of(point);
         if (width > room)
             break;
-        append_utf8(line, point);
+        append_utf8(cut, point);
     }
-    return line;
+    return cut;
+}
+
+std::string progress_line(const progress_view &view, std::size_t columns)
+{
+    const std::size_t room = columns > 0 ? columns - 1 : 0;
+    const std::string bar = bar_of(view.bar);
+    // What tells least goes first where the line does not fit: the bar, the rate, the title; the
+    // counter and the song (or the wait) stay.
+    std::string line;
+    for (const std::vector<std::string_view> &parts :
+         {std::vector<std::string_view>{view.title, view.counter, bar, view.rate, view.status},
+          {view.title, view.counter, view.rate, view.status},
+          {view.title, view.counter, view.status},
+          {view.counter, view.status}}) {
+        line = joined(parts);
+        if (display_width(line) <= room)
+            return line;
+    }
+    return cut_to(line, room);
 }

@@ -13,9 +13,13 @@ struct progress_view {
 };
 
 // The line, "<title>  k/n  [####    ]  <rate>  <status>", no wider than `columns` display columns
-// (a Chinese character takes two), cut between characters, and never filling the last column, where
-// a terminal would wrap.
+// (a Chinese character takes two) and never filling the last column, where a terminal would wrap.
+// Where it does not fit, the bar is left out, then the rate, then the title; then it is cut between
+// characters.
 std::string progress_line(const progress_view &view, std::size_t columns);
+
+// The text's start that takes at most `room` columns, cut between characters.
+std::string cut_to(const std::string &text, std::size_t room);
 
 // Bytes a second as a terminal shows them: "512 B/s", "95.3 KiB/s", "2.4 MiB/s".
 std::string rate_text(double bytes_per_second);

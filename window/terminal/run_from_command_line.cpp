@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -41,7 +42,7 @@ std::vector<asked_run> runs_asked(const command_line &asked)
         if (item.text == "-") {
             lines = read_argument_list(std::cin);
         } else {
-            std::ifstream list(path_of_utf8(item.text));
+            std::ifstream list(path_of_utf8(item.text), std::ios::binary);
             if (!list)
                 throw usage_error("cannot read the list " + item.text);
             lines = read_argument_list(list);
@@ -71,35 +72,81 @@ run_outcome outcome_of(const std::string &status)
     return run_outcome::done;
 }
 
-int run_all(const command_line &asked, services endpoints)
+// What the service did not know, as the command line names it: "没有找到专辑 9999".
+std::string not_found_message(const typed_id &typed)
 {
-    const name_pattern names_by =
-        parse_name_pattern(asked.name_pattern.value_or(std::string(default_name_pattern)));
-    const std::vector<asked_run> runs = runs_asked(asked);
-    if (asked.folder) {
-        std::error_code failed;
-        std::filesystem::current_path(path_of_utf8(*asked.folder), failed);
-        if (failed)
-            throw usage_error("cannot use the folder " + *asked.folder + ": " + failed.message());
+    const char *kind = "";
+    switch (typed.kind) {
+    case id_kind::playlist:
+        kind = "歌单";
+        break;
+    case id_kind::song:
+        kind = "歌曲";
+        break;
+    case id_kind::album:
+        kind = "专辑";
+        break;
+    case id_kind::artist:
+        kind = "歌手";
+        break;
     }
+    return std::string("没有找到") + kind + " " + typed.id;
+}
 
-    const stop_signals signals;
-    terminal_window window(asked.quiet ? terminal_window::verbosity::quiet
-                                       : terminal_window::verbosity::normal);
+// The arguments a stopped run leaves, each named, so that a script or a reader knows to try them.
+void say_not_tried(terminal_window &window, std::vector<asked_run>::const_iterator from,
+                   std::vector<asked_run>::const_iterator end)
+{
+    for (; from != end; ++from)
+        window.print_line("not tried: " + from->text);
+}
+
+// Into --folder's DIR, made with its parents where they are missing, as wget -P and aria2 -d do.
+// False, with the reason on stderr, when it cannot be made or entered.
+bool into_folder(const std::string &folder)
+{
+    const std::filesystem::path path = path_of_utf8(folder);
+    std::error_code failed;
+    std::filesystem::create_directories(path, failed);
+    if (!failed)
+        std::filesystem::current_path(path, failed);
+    if (failed)
+        stderr_line("cannot use the folder " + folder + ": " + failed.message());
+    return !failed;
+}
+
+// The exit status once the output is seen to: a write that failed said on stderr, with the
+// status that tells it.
+int with_output_checked(int status, const std::optional<std::string> &failure)
+{
+    if (!failure)
+        return status;
+    stderr_line("cannot write standard output: " + *failure);
+    return std::max(status, exit_status::output_lost);
+}
+
+// The runs one after another, their lines printed by the window.
+int run_each(const std::vector<asked_run> &runs, terminal_window &window,
+             const name_pattern &names_by, services endpoints)
+{
     couldmusic program(&window, std::move(endpoints));
     program.names_by = names_by;
     int status = exit_status::done;
-    for (const asked_run &run : runs) {
-        window.run_starting();
-        (run.entry == id_kind::song ? program.song_id : program.playlist_id).set(run.text);
+    for (auto run = runs.begin(); run != runs.end(); ++run) {
+        window.run_starting(run->text);
+        (run->entry == id_kind::song ? program.song_id : program.playlist_id).set(run->text);
         program.run();
         if (const int signal_number = stop_signals::caught()) {
             window.run_ended(stopped_by_signal);
+            say_not_tried(window, run + 1, runs.end());
             return signal_status(signal_number);
         }
         const std::string ended = program.song_name.get();
-        window.run_ended(ended);
-        switch (outcome_of(ended)) {
+        const run_outcome outcome = outcome_of(ended);
+        window.run_ended(outcome == run_outcome::not_found
+                             ? not_found_message(run_of(run->text, run->entry))
+                             : ended);
+        switch (outcome) {
         case run_outcome::done:
             break;
         case run_outcome::songs_failed:
@@ -111,11 +158,29 @@ int run_all(const command_line &asked, services endpoints)
             break;
         case run_outcome::stopped:
             // What every run would meet: no network, a full disk, the service refusing.
+            say_not_tried(window, run + 1, runs.end());
             return exit_status::run_stopped;
         }
         program.song_name.set({});
     }
     return status;
+}
+
+int run_all(const command_line &asked, services endpoints)
+{
+    const name_pattern names_by =
+        parse_name_pattern(asked.name_pattern.value_or(std::string(default_name_pattern)));
+    const std::vector<asked_run> runs = runs_asked(asked);
+    if (asked.folder && !into_folder(*asked.folder))
+        return exit_status::run_stopped;
+
+    const stop_signals signals;
+    terminal_window window(asked.quiet ? terminal_window::verbosity::quiet
+                                       : terminal_window::verbosity::normal);
+    const int status = run_each(runs, window, names_by, std::move(endpoints));
+    // A signal's status stands, SIGPIPE's too: what read the output is gone.
+    return stop_signals::caught() != 0 ? status
+                                       : with_output_checked(status, window.output_failure());
 }
 
 } // namespace
@@ -124,13 +189,11 @@ int run_from_command_line(const std::vector<std::string> &arguments, services en
 {
     try {
         const command_line asked = parse_command_line(arguments);
-        if (asked.help) {
-            terminal_output().write(command_line_help());
-            return exit_status::done;
-        }
-        if (asked.version) {
-            terminal_output().write(std::string("melvoran ") + MELVORAN_VERSION + '\n');
-            return exit_status::done;
+        if (asked.help || asked.version) {
+            terminal_output out;
+            out.write(asked.help ? command_line_help()
+                                 : std::string("melvoran ") + MELVORAN_VERSION + '\n');
+            return with_output_checked(exit_status::done, out.failure());
         }
         return run_all(asked, std::move(endpoints));
     } catch (const usage_error &wrong) {
@@ -146,7 +209,7 @@ std::string command_line_help()
     return R"(Usage: melvoran [options] LINK|ID...
 Saves the songs of NetEase Cloud Music playlists, albums, artists and songs as MP3 files, into
 the folder 网易云音乐 in the current directory, one run after another. Without arguments,
-melvoran opens its window.
+melvoran opens its window, which needs a display.
 
 Each LINK|ID is a link or share text of a playlist, an album, an artist or a song, or a bare
 number, which is a playlist's ID unless --song came before it.
@@ -155,26 +218,35 @@ Options:
   --song             bare numbers after it are songs' IDs
   --playlist         bare numbers after it are playlists' IDs again (the default)
   --list FILE        the arguments in FILE, one a line; "#" comments and blank lines are
-                     skipped; "-" reads standard input
-  --folder DIR       put 网易云音乐 in DIR instead of the current directory
+                     skipped; "-" reads standard input. UTF-8, or UTF-16 with its BOM
+  --folder DIR       put 网易云音乐 in DIR instead of the current directory; DIR and its
+                     parents are made where they are missing
   --name PATTERN     name new songs by PATTERN, of the fields {title}, {full_title},
                      {artists}, {album}, {track}, {disc}, {year} and {id} (default {title});
-                     "/" is refused. Songs already saved keep their names.
-  -q, --quiet        print only the songs that failed and each run's last line
+                     a field not given goes with the text after it and its brackets
+                     ("{title} [{album}]" without an album: the title); "/" and "\" are
+                     refused. Songs already saved keep their names.
+  -q, --quiet        print only the headings, the songs that failed and each run's last
+                     line, and on stderr nothing of one song alone (its lyrics)
   -h, --help         print this help and exit
   --version          print the version and exit
 
-On a terminal one line shows the run as it goes (k/n, a bar, the bytes a second), elsewhere
-one line per song as it ends (saved, kept or failed), and every run ends with its status
-(下载完成, 下载完成，k 首失败 or why it stopped). Ctrl+C, SIGTERM and a closed terminal
-end the run as closing the window does.
+Each argument gets a heading line (its title, songs and folder) and ends with its status
+(下载完成, 下载完成，k 首失败 or why it stopped) and its counts of songs saved, kept and
+failed. On a terminal one line shows the run as it goes (k/n, a bar, the bytes a second),
+elsewhere one line per song as it ends (saved, kept or failed). After a fault every run would
+meet, each argument left is named as not tried. Ctrl+C, SIGTERM and a closed terminal end the
+run as closing the window does.
 
 Exit status:
   0    every song of every run saved or kept
   1    some songs failed, every run ended
   2    a run stopped (a host unreachable, the service refusing, the disk, a link that does
-       not exist); after a fault every run would meet the rest are not tried
+       not exist, a --folder that cannot be made); after a fault every run would meet the rest
+       are not tried
+  3    standard output could not be written; the runs went on to their end
   64   the command line is wrong; nothing was asked of the service
-  130  interrupted (Ctrl+C); 143 for SIGTERM, 129 for a closed terminal
+  130  interrupted (Ctrl+C); 143 for SIGTERM, 129 for a closed terminal, 141 for the
+       output's reader gone (SIGPIPE)
 )";
 }

@@ -10,6 +10,7 @@ namespace exit_status {
 inline constexpr int done = 0;         // every song of every run saved or kept
 inline constexpr int songs_failed = 1; // some songs failed, every run ended
 inline constexpr int run_stopped = 2;  // a run stopped before its end
+inline constexpr int output_lost = 3;  // standard output did not take what was printed
 inline constexpr int usage = 64;       // the command line is wrong: nothing was asked
 } // namespace exit_status
 

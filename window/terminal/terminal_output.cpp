@@ -10,11 +10,19 @@
 #include <cerrno>
 #endif
 
+#include <system_error>
+
 namespace {
 
 constexpr std::size_t default_columns = 80;
 
 } // namespace
+
+void terminal_output::note_failure(const std::string &reason)
+{
+    if (!failed_because)
+        failed_because = reason;
+}
 
 #ifdef _WIN32
 
@@ -36,21 +44,27 @@ std::size_t terminal_output::columns() const
     return static_cast<std::size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);
 }
 
-void terminal_output::write(const std::string &text) const
+void terminal_output::write(const std::string &text)
 {
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const auto failed = [this] {
+        note_failure(std::system_category().message(static_cast<int>(::GetLastError())));
+    };
     if (terminal) {
         const std::wstring wide = wide_of(text);
         DWORD written = 0;
-        ::WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        if (!::WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+            failed();
         return;
     }
     for (std::size_t at = 0; at < text.size();) {
         DWORD written = 0;
         if (!::WriteFile(out, text.data() + at, static_cast<DWORD>(text.size() - at), &written,
                          nullptr) ||
-            written == 0)
+            written == 0) {
+            failed();
             return;
+        }
         at += written;
     }
 }
@@ -70,15 +84,16 @@ std::size_t terminal_output::columns() const
     return size.ws_col;
 }
 
-void terminal_output::write(const std::string &text) const
+void terminal_output::write(const std::string &text)
 {
-    // What a closed terminal or pipe no longer takes is lost: the run goes on to its end.
     for (std::size_t at = 0; at < text.size();) {
         const ssize_t written = ::write(STDOUT_FILENO, text.data() + at, text.size() - at);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            note_failure(std::generic_category().message(written < 0 ? errno : EIO));
             return;
+        }
         at += static_cast<std::size_t>(written);
     }
 }

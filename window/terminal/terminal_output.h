@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // Where the command line prints: standard output, a terminal or not. Texts are UTF-8; a Windows
@@ -12,9 +13,15 @@ public:
     bool is_terminal() const { return terminal; }
     // The terminal's width in columns; 80 when it does not say.
     std::size_t columns() const;
-    // Written at once, in one piece.
-    void write(const std::string &text) const;
+    // Written at once, in one piece. What a full disk or a closed pipe does not take is lost, and
+    // the run goes on to its end: its songs are what counts.
+    void write(const std::string &text);
+    // Why the first write that failed did, for the program's end; empty while none did.
+    const std::optional<std::string> &failure() const { return failed_because; }
 
 private:
     bool terminal;
+    std::optional<std::string> failed_because;
+
+    void note_failure(const std::string &reason);
 };

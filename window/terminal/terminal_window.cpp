@@ -1,11 +1,13 @@
 #include "window/terminal/terminal_window.h"
 
 #include "downloading/couldmusic.h"
+#include "downloading/stop_message.h"
 #include "window/layout.h"
 #include "window/terminal/progress_line.h"
 #include "window/terminal/stop_signals.h"
 
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -19,13 +21,39 @@ constexpr std::chrono::milliseconds rate_from{250};
 // Back to the line's start and the line cleared.
 constexpr const char *clear_line = "\r\x1b[K";
 
+std::string songs_text(std::size_t songs)
+{
+    return std::to_string(songs) + (songs == 1 ? " song" : " songs");
+}
+
+// Whether a stderr line of the program's tells of one song alone: a song not saved, which its
+// "failed:" line tells already, or its lyrics.
+bool of_one_song(std::string_view line)
+{
+    return line.find(" not saved: ") != std::string_view::npos ||
+           line.find("lyric") != std::string_view::npos;
+}
+
 } // namespace
+
+// "2 saved, 1 kept, 0 failed", and the songs a stopped run did not come to.
+std::string terminal_window::counts_text(const song_counts &counts)
+{
+    std::string text = std::to_string(counts.saved) + " saved, " + std::to_string(counts.kept) +
+                       " kept, " + std::to_string(counts.failed) + " failed";
+    const std::size_t ended = counts.saved + counts.kept + counts.failed;
+    if (ended < counts.listed)
+        text += ", " + std::to_string(counts.listed - ended) + " not tried";
+    return text;
+}
 
 terminal_window::terminal_window(verbosity how)
     : shown(how)
 {
     if (rewrites())
         stderr_before = std::cerr.rdbuf(&stderr_lines);
+    else if (shown == verbosity::quiet)
+        stderr_before = std::cerr.rdbuf(&quiet_stderr);
 }
 
 terminal_window::~terminal_window()
@@ -48,6 +76,24 @@ terminal_window::above_the_line::int_type terminal_window::above_the_line::overf
     return c;
 }
 
+std::streamsize terminal_window::without_song_lines::xsputn(const char *text, std::streamsize size)
+{
+    const std::string_view line(text, static_cast<std::size_t>(size));
+    if (!of_one_song(line)) {
+        window.stderr_before->sputn(text, size);
+        window.stderr_before->pubsync();
+    }
+    return size;
+}
+
+terminal_window::without_song_lines::int_type
+terminal_window::without_song_lines::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    return window.stderr_before->sputc(traits_type::to_char_type(c));
+}
+
 void terminal_window::lay_out(couldmusic &program)
 {
     program.playlist_id.bind(&playlist_entry);
@@ -63,9 +109,6 @@ void terminal_window::draw_bar(double length)
 
 void terminal_window::handle_pending_events()
 {
-    // Counted songs show "k/n" on the button; before that the status field is the run's title.
-    if (button.value.find('/') == std::string::npos)
-        title = status.value;
     // At once when a song was counted, else now and then.
     if (rewrites() && (button.value != counter_drawn ||
                        std::chrono::steady_clock::now() - drawn_at >= redraw_every))
@@ -80,6 +123,9 @@ bool terminal_window::is_shown() const
 void terminal_window::song_ended(const std::string &file_name, song_ending how,
                                  const std::string &reason)
 {
+    ++(how == song_ending::saved  ? counts.saved
+       : how == song_ending::kept ? counts.kept
+                                  : counts.failed);
     // A failure as the window's tooltip gives it.
     if (how == song_ending::failed) {
         print_line((out.is_terminal() ? "" : "failed: ") + file_name + "：" + reason);
@@ -99,18 +145,36 @@ void terminal_window::bytes_received(std::int64_t total)
         received.pop_front();
 }
 
-void terminal_window::run_starting()
+void terminal_window::songs_listed(const std::string &run_title,
+                                   const std::filesystem::path &folder, std::size_t songs)
 {
+    title = run_title;
+    counts.listed = songs;
+    print_line(argument + ": " + run_title + ", " + songs_text(songs) + ", into " +
+                   shown_folder(folder),
+               false);
+}
+
+std::string terminal_window::closed_by() const
+{
+    return "stopped by " + signal_name(stop_signals::caught());
+}
+
+void terminal_window::run_starting(const std::string &run_argument)
+{
+    argument = run_argument;
     bar = 0;
     received.clear();
     title.clear();
+    counts = {};
     counter_drawn.clear();
     drawn_at = {};
 }
 
 void terminal_window::run_ended(const std::string &status_text)
 {
-    print_line(status_text, false);
+    print_line(counts.listed == 0 ? status_text : status_text + " (" + counts_text(counts) + ")",
+               false);
 }
 
 void terminal_window::draw_line()
