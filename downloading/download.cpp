@@ -1,5 +1,4 @@
 #include "downloading/couldmusic.h"
-#include "downloading/net/transfer_set.h"
 #include "downloading/run_in_hand/run_in_hand.h"
 
 #include <string>
@@ -13,7 +12,7 @@ void couldmusic::download()
     while (next < song_list.size() || !run.songs_in_hand().empty() || run.lyrics_pending()) {
         // Songs start in the run's order, as many at once as the run takes, so that every name
         // is claimed in that order.
-        while (run.songs_in_hand().size() < transfers_at_once && next < song_list.size())
+        while (run.takes_another_song() && next < song_list.size())
             run.start_song(next++, song_list);
         index += static_cast<int>(run.advance_songs());
 
