@@ -83,17 +83,22 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             return document;
         }
 
-        if (refused >= endpoints.refusal_waits.size()) {
+        // Every request to the service waits, the next run's too when this is the last try.
+        const bool tries_spent = refused >= endpoints.refusal_waits.size();
+        const std::chrono::milliseconds wait = endpoints.wait_asked(
+            reply.retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
+                               : tries_spent                   ? endpoints.refusal_waits.back()
+                                                               : endpoints.refusal_waits[refused]);
+        run.hold_host(url, clock::now() + wait);
+        if (tries_spent) {
             std::string what = "the music service still asks to wait (" + *asked + ")";
             what += " after " + std::to_string(refused + 1) + " tries of GET " + address;
             throw service_refusal(what, std::nullopt);
         }
-        const std::chrono::milliseconds wait =
-            endpoints.wait_asked(reply.retry_after, endpoints.refusal_waits[refused]);
         stderr_line("the music service asks to wait (" + *asked + "); asking again in " +
                     seconds_text(wait));
-        wait_for_music_service(std::max(wait, std::chrono::ceil<std::chrono::milliseconds>(
-                                                  run.turn_of(url, clock::now()) - clock::now())));
+        wait_for_music_service(std::chrono::ceil<std::chrono::milliseconds>(
+            run.turn_of(url, clock::now()) - clock::now()));
         ++refused;
     }
 }

@@ -22,6 +22,8 @@ couldmusic::couldmusic(main_window *tk_root, services endpoints_)
     , var("开始")
     , save_path(base_save_folder())
     , endpoints(std::move(endpoints_))
+    , patience(endpoints.music.origin(), endpoints.pace)
+    , lyrics_policy(endpoints)
 {
     headers.emplace("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                                   "(KHTML, like Gecko) Chrome/76.0.3809.100 Safari/537.36");
@@ -34,7 +36,7 @@ run_in_hand &couldmusic::current_run()
 {
     if (!this_run)
         this_run = std::make_unique<run_in_hand>(
-            endpoints, headers,
+            endpoints, headers, patience, lyrics_policy,
             run_window{
                 [this] { keep_window_alive(); }, [this] { root->handle_pending_events(); },
                 song_name,

@@ -4,6 +4,8 @@
 #include "downloading/disk/name_pattern.h"
 #include "downloading/main_window.h"
 #include "downloading/net/http_client.h"
+#include "downloading/patience/lyric_policy.h"
+#include "downloading/patience/service_patience.h"
 #include "downloading/services.h"
 #include "downloading/song_list.h"
 
@@ -16,8 +18,8 @@
 #include <string>
 
 // The application: the window's texts, the song list and the save folder, and every operation on
-// them; what one run works with besides is a run_in_hand of its own. Texts are UTF-8; the window's
-// toolkit is behind root.
+// them; what one run works with besides is a run_in_hand of its own, which borrows the services'
+// patience, kept for the program's life. Texts are UTF-8; the window's toolkit is behind root.
 class run_in_hand;
 struct typed_id;
 
@@ -53,6 +55,10 @@ public:
 
 private:
     services endpoints;
+    // What the hosts asked of every run so far, and the lyrics they gave up: the next run, of the
+    // window or of the command line, waits and asks as the last one left them.
+    service_patience patience;
+    lyric_policy lyrics_policy;
     bool running = false;
     // A start pressed during the run, carried out when it has ended.
     bool start_asked = false;

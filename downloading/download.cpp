@@ -1,7 +1,15 @@
 #include "downloading/couldmusic.h"
+#include "downloading/failures.h"
 #include "downloading/run_in_hand/run_in_hand.h"
+#include "downloading/run_in_hand/song_in_hand.h"
 
 #include <string>
+
+namespace {
+
+const std::string refused_reason = "音乐服务暂时拒绝了请求";
+
+} // namespace
 
 void couldmusic::download()
 {
@@ -14,7 +22,21 @@ void couldmusic::download()
         // is claimed in that order.
         while (run.takes_another_song() && next < song_list.size())
             run.start_song(next++, song_list);
-        index += static_cast<int>(run.advance_songs());
+        if (next == song_list.size())
+            run.songs_all_started();
+        try {
+            index += static_cast<int>(run.advance_songs());
+        } catch (const service_refusal &) {
+            // The music service refuses the songs themselves: those not asked for yet would only
+            // be refused in turn, and are not saved.
+            for (const auto &song : run.songs_in_hand())
+                if (song->audio == song_in_hand::audio_step::cover ||
+                    song->audio == song_in_hand::audio_step::ready)
+                    run.count_failed(song->file_name, refused_reason, song->at);
+            for (; next < song_list.size(); ++next)
+                run.count_not_started(next, song_list, refused_reason);
+            throw;
+        }
 
         show_progress();
         if (window_closed())

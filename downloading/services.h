@@ -46,6 +46,9 @@ struct services {
     // Lyric requests refused for this long without one answered are asked no more in the run:
     // the service then refuses the client, not a moment's load.
     std::chrono::milliseconds lyrics_refused_for{120'000};
+    // Without a resolver, the songs' media addresses refused for this long without one answered
+    // stop the run, for the same reason.
+    std::chrono::milliseconds media_refused_for{120'000};
     // A wait for the music service longer than this is shown in the status field.
     std::chrono::milliseconds shown_wait{5'000};
 

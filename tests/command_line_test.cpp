@@ -417,3 +417,45 @@ TEST_CASE("--name names new songs by the pattern; a rerun under another keeps th
                                                       "list.m3u8"});
     CHECK(world.resolver.requests().size() == 3);
 }
+
+TEST_CASE("the next argument's run waits out the wait the service asked of the run before")
+{
+    command_line_world world;
+    std::string refusal;
+    SUBCASE("HTTP 429")
+    {
+        refusal = "429";
+    }
+    SUBCASE("code 406")
+    {
+        refusal = "406";
+    }
+    world.music.server().Get("/api/song/detail/", answer(R"({"songs":[{"name":"七里香"}]})"));
+    world.music.server().Get("/api/song/lyric",
+                             [&](const httplib::Request &, httplib::Response &response) {
+                                 response.set_header("Retry-After", "1");
+                                 if (refusal == "429")
+                                     response.status = 429;
+                                 else
+                                     response.set_content(R"({"code":406})", "application/json");
+                             });
+    serve_audio(world.resolver);
+
+    const finished both = world.run({"--song", "2", "--song", "3"});
+    CHECK(both.status == 0);
+    // The first run's lyrics were refused their three times, the last refusal asking for a
+    // second as the others did: the second run's lookup waited for it.
+    const std::vector<fake_service::seen> asked = world.music.requests();
+    const auto second_lookup = std::find_if(asked.begin(), asked.end(), [](const auto &request) {
+        return request.path == "/api/song/detail/" &&
+               request.target.find("id=3&") != std::string::npos;
+    });
+    REQUIRE(second_lookup != asked.end());
+    const auto first_lyrics = std::count_if(asked.begin(), second_lookup, [](const auto &request) {
+        return request.path == "/api/song/lyric";
+    });
+    REQUIRE(first_lyrics == 3);
+    const auto last_refused = std::prev(second_lookup);
+    REQUIRE(last_refused->path == "/api/song/lyric");
+    CHECK(second_lookup->at - last_refused->at >= std::chrono::seconds(1));
+}

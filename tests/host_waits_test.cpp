@@ -36,3 +36,16 @@ TEST_CASE("a wait holds its host alone, until it ends")
     CHECK(waits.next_end(t0 + 1s) == t0 + 2s);
     CHECK_FALSE(waits.next_end(t0 + 2s));
 }
+
+TEST_CASE("two services on one machine's ports wait apart")
+{
+    const host_waits::clock::time_point t0{};
+    CHECK(server_of("https://Music.example/x") == "music.example:443");
+    CHECK(server_of("http://music.example/x") == "music.example:80");
+    CHECK(server_of("https://127.0.0.1:4000/a") == "127.0.0.1:4000");
+    CHECK(server_of("not an address").empty());
+    host_waits waits;
+    waits.hold("https://127.0.0.1:4000/lyric", t0 + 2s);
+    CHECK(waits.holds("https://127.0.0.1:4000/other", t0 + 1s));
+    CHECK_FALSE(waits.holds("https://127.0.0.1:4001/song", t0 + 1s));
+}

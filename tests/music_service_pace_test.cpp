@@ -29,23 +29,6 @@ namespace {
 
 const std::string lyric_reply = "{\"code\":200,\"lrc\":{\"lyric\":\"[00:01.00]la\\n\"}}";
 
-// A playlist of songs "song 1" to "song <count>", ids 1 to count.
-std::string numbered_playlist(int count)
-{
-    std::string tracks = "[";
-    for (int id = 1; id <= count; ++id) {
-        const std::string n = std::to_string(id);
-        if (id > 1)
-            tracks += ',';
-        tracks += "{\"name\":\"song ";
-        tracks += n;
-        tracks += "\",\"id\":";
-        tracks += n;
-        tracks += '}';
-    }
-    return playlist_reply("小明", tracks + "]");
-}
-
 // The music service, whose media addresses redirect to a CDN of its own, and the window, with
 // no resolver: every request of a run but the audio itself goes to the music service. Waits are
 // short unless the test sets its own.

@@ -8,8 +8,13 @@
 // The host of an address, in lower case; empty when it has none.
 std::string host_of(const std::string &url);
 
+// The server of an address, its host in lower case and its port, "host:port", the port its
+// scheme's when it gives none; empty when it has no host.
+std::string server_of(const std::string &url);
+
 // The hosts that asked a run to wait, each until when: no new request goes to one before then,
-// while the transfers under way go on.
+// while the transfers under way go on. A host is told by its server: two services on one
+// machine's ports wait apart.
 class host_waits {
 public:
     using clock = std::chrono::steady_clock;

@@ -16,16 +16,19 @@
 #include <utility>
 
 run_in_hand::run_in_hand(const services &endpoints_,
-                         const std::map<std::string, std::string> &headers, run_window window_,
-                         name_pattern names_by_)
+                         const std::map<std::string, std::string> &headers,
+                         service_patience &patience_, lyric_policy &lyrics_policy_,
+                         run_window window_, name_pattern names_by_)
     : endpoints(endpoints_)
     , window(std::move(window_))
     , client(headers, endpoints.ca_file, endpoints.connect_timeout, endpoints.stall_timeout,
              endpoints.max_lookup_size)
-    , music_pace(endpoints.pace)
+    , patience(patience_)
+    , lyrics_policy(lyrics_policy_)
     , names_by(std::move(names_by_))
     , disk(most_in_hand, [this] { client.transfers().wake(); })
 {
+    lyrics_policy.run_starts(clock::now());
 }
 
 run_in_hand::~run_in_hand()
@@ -98,6 +101,17 @@ void run_in_hand::count_failed(const std::string &name, const std::string &reaso
     insert_in_run_order(failures, failure_places, place, song_failure{name, reason});
     window.status.set_tip(failure_tip(failures));
     window.song_ended(name, song_ending::failed, reason);
+}
+
+void run_in_hand::count_not_started(std::size_t at, const song_list_map &songs,
+                                    const std::string &reason)
+{
+    const auto &[key, id] = *(songs.begin() + static_cast<std::ptrdiff_t>(at));
+    const std::string *found = on_disk->file_of(id);
+    // Claimed as it would have been, though the run ends.
+    count_failed(found ? *found
+                       : names.claim(song_name_by(names_by, key, id, songs.details_at(at).tags)),
+                 reason, at);
 }
 
 void run_in_hand::fail_song(const std::string &name, const std::string &reason,
@@ -209,8 +223,11 @@ std::size_t run_in_hand::advance_songs()
     for (const auto &lyrics : lyric_queue)
         if (lyrics->song_over)
             advance_lyrics(*lyrics);
-    std::erase_if(lyric_queue, [](const std::shared_ptr<lyrics_in_hand> &lyrics) {
-        return lyrics->now == lyrics_in_hand::step::over;
+    std::erase_if(lyric_queue, [this](const std::shared_ptr<lyrics_in_hand> &lyrics) {
+        if (lyrics->now != lyrics_in_hand::step::over)
+            return false;
+        lyrics_policy.lyrics_over(lyrics->at);
+        return true;
     });
     const auto before = in_hand.size();
     std::erase_if(in_hand, [this](const std::unique_ptr<song_in_hand> &song) {
@@ -234,42 +251,31 @@ std::size_t run_in_hand::advance_songs()
     return before - in_hand.size();
 }
 
-bool run_in_hand::on_music_service(const std::string &url) const
-{
-    return url.starts_with(endpoints.music.origin() + '/');
-}
-
 run_in_hand::clock::time_point run_in_hand::turn_of(const std::string &url,
                                                     clock::time_point now) const
 {
-    const clock::time_point turn = std::max(now, waits.until(url));
-    return on_music_service(url) ? music_pace.next_turn(turn) : turn;
+    return patience.turn_of(url, now);
 }
 
 void run_in_hand::sending(const std::string &url, clock::time_point now)
 {
-    if (on_music_service(url))
-        music_pace.sent(now);
+    patience.sending(url, now);
 }
 
 void run_in_hand::host_answered(const std::string &url)
 {
-    if (on_music_service(url))
-        music_pace.answered();
+    patience.answered(url);
 }
 
 void run_in_hand::host_refused(const std::string &url, clock::time_point sent_at,
                                clock::time_point now)
 {
-    if (on_music_service(url))
-        music_pace.refused(sent_at, now);
+    patience.refused(url, sent_at, now);
 }
 
 void run_in_hand::hold_host(const std::string &url, clock::time_point until)
 {
-    waits.hold(url, until);
-    if (on_music_service(url))
-        music_pace.waited(until);
+    patience.hold(url, until);
 }
 
 bool run_in_hand::take_turn(const std::string &url, clock::time_point now)
@@ -279,7 +285,7 @@ bool run_in_hand::take_turn(const std::string &url, clock::time_point now)
         sending(url, now);
         return true;
     }
-    if (on_music_service(url))
+    if (patience.on_music_service(url))
         music_turn = std::min(music_turn.value_or(turn), turn);
     return false;
 }
@@ -308,7 +314,7 @@ std::chrono::milliseconds run_in_hand::next_look() const
     for (const auto &lyrics : lyric_queue)
         if (lyrics->now == lyrics_in_hand::step::queued && lyrics->retry_at > now)
             until = std::min(until, lyrics->retry_at);
-    if (const auto wait_end = waits.next_end(now))
+    if (const auto wait_end = patience.next_wait_end(now))
         until = std::min(until, *wait_end);
     // The next token of the music service's pace, for a song that waits for one.
     if (music_turn && *music_turn > now)

@@ -7,10 +7,10 @@
 #include "downloading/disk/song_file_names.h"
 #include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/main_window.h"
-#include "downloading/net/host_pace.h"
-#include "downloading/net/host_waits.h"
 #include "downloading/net/http_client.h"
 #include "downloading/net/transfer_set.h"
+#include "downloading/patience/lyric_policy.h"
+#include "downloading/patience/service_patience.h"
 #include "downloading/run_in_hand/song_failure.h"
 #include "downloading/services.h"
 #include "downloading/song_list.h"
@@ -44,16 +44,18 @@ struct run_window {
 };
 
 // One run's working state, from its start to its end: its connections, its disk workers, the
-// songs in hand and their covers, the waits its hosts asked for, its lyrics, its list and its
-// failures. Made when a run starts and gone when it ends, so nothing of a run outlives it; its
-// end waits for the disk workers while the window goes on.
+// songs in hand and their covers, its lyrics, its list and its failures. Made when a run starts
+// and gone when it ends, so nothing of a run outlives it but what it borrowed: the waits its
+// hosts asked for, the music service's pace and the lyrics it gave up, which the next run keeps
+// to. Its end waits for the disk workers while the window goes on.
 class run_in_hand {
 public:
     using clock = std::chrono::steady_clock;
 
     // New songs are named by the pattern.
     run_in_hand(const services &endpoints, const std::map<std::string, std::string> &headers,
-                run_window window, name_pattern names_by);
+                service_patience &patience, lyric_policy &lyrics_policy, run_window window,
+                name_pattern names_by);
     // Ends the transfers, then waits for the disk workers to finish what they were handed
     // (a song whose last byte is in is still named), handling the window's events meanwhile.
     ~run_in_hand();
@@ -88,12 +90,16 @@ public:
     // Waits for the songs' and the lyrics' transfers, the window's events handled meanwhile.
     void drive();
     const std::deque<std::unique_ptr<song_in_hand>> &songs_in_hand() const { return in_hand; }
+    // No song is left to start but those in hand.
+    void songs_all_started() { lyrics_policy.songs_all_started(); }
     // Lyrics still to be asked for or written, of songs in hand or gone: the run ends after them.
     bool lyrics_pending() const { return !lyric_queue.empty(); }
 
     // Counts a song failed, with its reason for the user in the status field's tooltip, which
     // lists them by their place in the run, whatever order they failed in.
     void count_failed(const std::string &name, const std::string &reason, std::size_t place = 0);
+    // The same for the song at that place of the run, under the name it would have had.
+    void count_not_started(std::size_t at, const song_list_map &songs, const std::string &reason);
     const std::vector<song_failure> &failed() const { return failures; }
 
     // The list file of a playlist's, an album's or an artist's run, and its songs on disk so far.
@@ -131,27 +137,16 @@ private:
     std::map<std::string, std::unique_ptr<cover_in_hand>> covers;
     // Image hosts whose transfers failed in this run: no more covers are asked of them.
     std::set<std::string> cover_hosts_given_up;
-    // The hosts that asked this run to wait.
-    host_waits waits;
-    // The music service's host, paced from its first refusal on; the resolver and the CDNs,
-    // which it never refuses for, are not.
-    host_pace music_pace;
+    // The waits the hosts asked for, and the music service's pace, of this run and those before.
+    service_patience &patience;
     // The earliest turn a song's request to the music service waits for, as of the last look at
     // the songs, and the end of the wait that the status field shows.
     std::optional<clock::time_point> music_turn;
     std::optional<clock::time_point> shown_wait;
-    // Refusals of lyric requests since the last lyric answered, and when the first of them came:
-    // a service that answers none for long, or refuses the client itself, gets no more lyric
-    // requests in the run.
-    std::size_t lyric_refusals = 0;
-    std::optional<clock::time_point> lyrics_refused_since;
-    // The last refusal of a lyric request: those sent before it came were refused together, and
-    // lengthen the wait no more than one.
-    std::optional<clock::time_point> last_lyric_refusal;
-    // Lyric answers of HTTP 503 without a wait one after another: one alone, between answers, is
-    // that song's trouble; two in a row are the service's.
-    std::size_t lyrics_unavailable_in_a_row = 0;
-    bool lyrics_given_up = false;
+    // The first refusal of a song's media address since one was last answered.
+    std::optional<clock::time_point> media_refused_since;
+    // What the runs make of the service's answers to lyric requests.
+    lyric_policy &lyrics_policy;
     // The folder's songs by their ids, and the names the run gives out in its order, compared as
     // the folder compares them.
     std::optional<song_ids_on_disk> on_disk; // filled by a worker, so it outlives them
@@ -170,7 +165,6 @@ private:
     // something else in its way fails, and a new one is fetched.
     void song_looked_at(song_in_hand &song);
     void advance_song(song_in_hand &song);
-    bool on_music_service(const std::string &url) const;
     // A song's request to the address goes now, counted, when its turn has come; when not, the
     // loop wakes for its turn.
     bool take_turn(const std::string &url, clock::time_point now);

@@ -1,4 +1,5 @@
 #include "downloading/disk/utf8_path.h"
+#include "downloading/failures.h"
 #include "downloading/net/tried_again.h"
 #include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/run_in_hand/song_in_hand.h"
@@ -186,15 +187,16 @@ void run_in_hand::audio_ended(song_in_hand &song)
     std::optional<std::string> asked;
     if (!song.into->file) {
         asked = status_asking_to_wait(head.status);
-        if (!asked && on_music_service(from))
+        if (!asked && patience.on_music_service(from))
             asked = code_asking_to_wait(service_code_of(song.into->other));
     }
-    if (asked && on_music_service(from)) {
+    if (asked && patience.on_music_service(from)) {
         host_refused(url, song.audio_sent_at, clock::now());
         music_service_refused_audio(song, head, *asked);
         return;
     }
     host_answered(url);
+    media_refused_since.reset();
     if (!song.into->file) {
         // A host asking to wait holds every new request to it, this song's next try too.
         if (asked) {
@@ -238,21 +240,38 @@ void run_in_hand::music_service_refused_audio(song_in_hand &song, const reply_he
                                               const std::string &asked)
 {
     const std::string url = audio_address(song.id);
-    if (song.refusals >= endpoints.refusal_waits.size()) {
+    const auto now = clock::now();
+    // As a lookup is: asked again after a wait that holds every request to the service, the
+    // next run's too once this song has had its tries.
+    const bool tries_spent = song.refusals >= endpoints.refusal_waits.size();
+    const std::chrono::milliseconds wait = endpoints.wait_asked(
+        head.retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
+                          : tries_spent                   ? endpoints.refusal_waits.back()
+                                                          : endpoints.refusal_waits[song.refusals]);
+    hold_host(url, now + wait);
+    if (tries_spent) {
         fail_song(song.file_name, "音乐服务暂时拒绝了请求",
                   "the music service still asks to wait (" + asked + ") after " +
                       std::to_string(song.refusals + 1) + " tries of GET " + url,
                   song.at);
         song.audio = song_in_hand::audio_step::over;
-        return;
+    } else {
+        ++song.refusals;
+        song.into.reset();
+        song.audio = song_in_hand::audio_step::ready;
     }
-    // As a lookup is: asked again after a wait that holds every request to the service.
-    const std::chrono::milliseconds wait =
-        endpoints.wait_asked(head.retry_after, endpoints.refusal_waits[song.refusals]);
-    hold_host(url, clock::now() + wait);
-    stderr_line("the music service asks to wait (" + asked + ") for the audio of " +
-                song.file_name + "; asking again in " + std::to_string(wait.count()) + " ms");
-    ++song.refusals;
-    song.into.reset();
-    song.audio = song_in_hand::audio_step::ready;
+    // A service that answers none of the songs for long refuses the client, not a moment's
+    // load: the songs not asked for would only be refused in turn.
+    if (!media_refused_since)
+        media_refused_since = now;
+    if (now - *media_refused_since >= endpoints.media_refused_for)
+        throw service_refusal("the music service refused the songs' media addresses for " +
+                                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                                     now - *media_refused_since)
+                                                     .count()) +
+                                  " s without one answered (" + asked + ")",
+                              std::nullopt);
+    if (!tries_spent)
+        stderr_line("the music service asks to wait (" + asked + ") for the audio of " +
+                    song.file_name + "; asking again in " + std::to_string(wait.count()) + " ms");
 }

@@ -1,4 +1,5 @@
 #include "downloading/net/transfer_set.h"
+#include "downloading/patience/lyric_policy.h"
 #include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/run_in_hand/song_in_hand.h"
 #include "downloading/service/reply_reading.h"
@@ -15,21 +16,20 @@
 
 namespace {
 
-// A song's lyrics are asked for at most this often in a run; the next run asks again.
-constexpr std::size_t lyric_tries = 3;
-
-// The service's codes for a client it takes for a robot: always, and when the client has none
-// of the cookies it hands out.
-constexpr std::int64_t robot = -460;
-constexpr std::int64_t without_cookie = -462;
-
-constexpr long unavailable = 503;
+// Lyrics still waiting for the service's answer: asked for, or to be.
+std::size_t unanswered(const std::deque<std::shared_ptr<lyrics_in_hand>> &queue)
+{
+    return static_cast<std::size_t>(
+        std::count_if(queue.begin(), queue.end(), [](const std::shared_ptr<lyrics_in_hand> &l) {
+            return l->now == lyrics_in_hand::step::queued || l->now == lyrics_in_hand::step::asking;
+        }));
+}
 
 } // namespace
 
 void run_in_hand::ask_for_lyrics(song_in_hand &song)
 {
-    if (lyrics_given_up)
+    if (lyrics_policy.turn_of(song.at) == lyric_policy::turn::none)
         return;
     song.lyrics =
         std::make_shared<lyrics_in_hand>(client.transfers(), song.at, song.id, song.details);
@@ -77,7 +77,12 @@ void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
     }
     switch (lyrics.now) {
     case step::queued: {
-        if (lyrics_given_up) {
+        switch (lyrics_policy.turn_of(lyrics.at)) {
+        case lyric_policy::turn::ask:
+            break;
+        case lyric_policy::turn::wait:
+            return;
+        case lyric_policy::turn::none:
             lyrics.now = step::over;
             return;
         }
@@ -85,6 +90,7 @@ void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
         const auto now = clock::now();
         if (now < lyrics.retry_at || !take_turn(url, now))
             return;
+        lyrics_policy.asking(lyrics.at);
         ++lyrics.tries;
         lyrics.sent_at = now;
         lyrics.cookies_at_send = client.transfers().cookies_held();
@@ -138,15 +144,11 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
         if (result.failure)
             std::rethrow_exception(result.failure);
         const long status = result.head.status;
-        if (status == unavailable && result.head.retry_after < 0 &&
-            lyrics_unavailable_in_a_row++ == 0) {
-            // Between answers to other songs, a 503 that asks for no wait is this song's alone:
-            // holding or slowing every request for it would hold up the whole run.
+        if (lyrics_policy.unavailable_alone(lyrics.at, status, result.head.retry_after,
+                                            unanswered(lyric_queue))) {
             lyrics_unavailable(lyrics);
             return;
         }
-        if (status != unavailable)
-            lyrics_unavailable_in_a_row = 0;
         if (const std::optional<std::string> refused = status_asking_to_wait(status)) {
             lyrics_refused(lyrics, *refused, result.head.retry_after);
             return;
@@ -161,15 +163,17 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
             lyrics_refused(lyrics, *refused, result.head.retry_after);
             return;
         }
-        if (code == robot || (code == without_cookie && lyrics.cookies_at_send > 0)) {
-            host_refused(endpoints.music.origin() + lyric_query(lyrics.id), lyrics.sent_at,
-                         clock::now());
+        if (lyric_policy::refuses_client(code, lyrics.cookies_at_send)) {
+            const auto now = clock::now();
+            const std::string url = endpoints.music.origin() + lyric_query(lyrics.id);
+            host_refused(url, lyrics.sent_at, now);
+            hold_host(url, now + lyrics_policy.refused(lyrics.tries, lyrics.sent_at, -1, now).wait);
             give_up_lyrics("code " + std::to_string(*code));
             return;
         }
-        if (code == without_cookie) {
+        if (lyric_policy::wants_cookie(code)) {
             // Refused for the cookie it could not carry: asked again once the service set one.
-            if (client.transfers().cookies_held() > 0 && lyrics.tries < lyric_tries) {
+            if (client.transfers().cookies_held() > 0 && lyric_policy::tries_left(lyrics.tries)) {
                 stderr_line("the music service refused " + of + " with code " +
                             std::to_string(*code) + " and set a cookie; asking again with it");
                 lyrics.now = step::queued;
@@ -179,8 +183,7 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
             return;
         }
         host_answered(endpoints.music.origin() + lyric_query(lyrics.id));
-        lyric_refusals = 0;
-        lyrics_refused_since.reset();
+        lyrics_policy.answered();
         if (code && *code != 200) {
             // Not the service's word that there are none: the next run asks again.
             stderr_line("no " + of + ": code " + std::to_string(*code));
@@ -205,62 +208,48 @@ void run_in_hand::lyrics_refused(lyrics_in_hand &lyrics, const std::string &why,
     const auto now = clock::now();
     const std::string url = endpoints.music.origin() + lyric_query(lyrics.id);
     host_refused(url, lyrics.sent_at, now);
-    if (!lyrics_refused_since)
-        lyrics_refused_since = now;
-    if (now - *lyrics_refused_since >= endpoints.lyrics_refused_for) {
-        give_up_lyrics(why + " for " +
-                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                          now - *lyrics_refused_since)
-                                          .count()) +
+    const lyric_policy::refusal then =
+        lyrics_policy.refused(lyrics.tries, lyrics.sent_at, retry_after, now);
+    // Every request to the service waits, whether these lyrics are asked again or not: the
+    // service asked it of the client, not of them.
+    hold_host(url, now + then.wait);
+    switch (then.what) {
+    case lyric_policy::refusal::give_up:
+        give_up_lyrics(why + " for " + std::to_string(then.refused_for.count()) +
                        " s without a lyric answered");
         return;
-    }
-    if (lyrics.tries >= lyric_tries) {
+    case lyric_policy::refusal::tries_spent:
         stderr_line("the music service refused the lyrics of song " + lyrics.id + " (" + why +
                     ") " + std::to_string(lyrics.tries) +
                     " times; the next run asks for them again");
         return;
+    case lyric_policy::refusal::ask_again:
+        break;
     }
-    // Every request to the service waits, and these lyrics are asked again after the wait, which
-    // grows with each refusal of a request sent after the one before had come.
-    const bool refused_together = last_lyric_refusal && lyrics.sent_at < *last_lyric_refusal;
-    last_lyric_refusal = now;
-    if (!refused_together || lyric_refusals == 0)
-        ++lyric_refusals;
-    const std::size_t place = std::min(lyric_refusals - 1, endpoints.refusal_waits.size() - 1);
-    const std::chrono::milliseconds wait = endpoints.wait_asked(
-        retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
-                                                     : endpoints.refusal_waits[place]);
-    hold_host(url, now + wait);
     stderr_line("the music service refused the lyrics of song " + lyrics.id + " (" + why +
-                "); asking again in " + std::to_string(wait.count()) + " ms");
+                "); asking again in " + std::to_string(then.wait.count()) + " ms");
     lyrics.now = lyrics_in_hand::step::queued;
 }
 
 void run_in_hand::lyrics_unavailable(lyrics_in_hand &lyrics)
 {
-    if (lyrics.tries >= lyric_tries) {
+    const std::optional<std::chrono::milliseconds> wait = lyrics_policy.own_wait(lyrics.tries);
+    if (!wait) {
         stderr_line("the lyrics of song " + lyrics.id + " were unavailable (status 503) " +
                     std::to_string(lyrics.tries) + " times; the next run asks for them again");
         return;
     }
-    const std::chrono::milliseconds wait =
-        endpoints.transient_waits.empty()
-            ? std::chrono::milliseconds(0)
-            : endpoints.transient_waits[std::min(lyrics.tries - 1,
-                                                 endpoints.transient_waits.size() - 1)];
-    lyrics.retry_at = clock::now() + wait;
+    lyrics.retry_at = clock::now() + *wait;
     stderr_line("the lyrics of song " + lyrics.id +
-                " were unavailable (status 503); asking again in " + std::to_string(wait.count()) +
+                " were unavailable (status 503); asking again in " + std::to_string(wait->count()) +
                 " ms");
     lyrics.now = lyrics_in_hand::step::queued;
 }
 
 void run_in_hand::give_up_lyrics(const std::string &why)
 {
-    if (lyrics_given_up)
+    if (!lyrics_policy.give_up(why))
         return;
-    lyrics_given_up = true;
     stderr_line("the music service refuses lyric requests (" + why +
-                "); no more lyrics are asked for in this run");
+                "); no more lyrics are asked for in this run, and the next run asks once");
 }

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,7 +23,8 @@ public:
         std::string user_agent;
         std::string accept_encoding;
         int remote_port;
-        std::string cookie; // the Cookie header, empty when none
+        std::string cookie;                       // the Cookie header, empty when none
+        std::chrono::steady_clock::time_point at; // as it arrived
     };
 
     explicit fake_service(const char *cert = "server", const char *host = "127.0.0.1");

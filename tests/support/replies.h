@@ -60,6 +60,23 @@ inline std::string playlist_reply(const std::string &nickname, const std::string
            R"("},"tracks":)" + tracks + "}}";
 }
 
+// A playlist of songs "song 1" to "song <count>", ids 1 to count.
+inline std::string numbered_playlist(int count)
+{
+    std::string tracks = "[";
+    for (int id = 1; id <= count; ++id) {
+        const std::string n = std::to_string(id);
+        if (id > 1)
+            tracks += ',';
+        tracks += R"({"name":"song )";
+        tracks += n;
+        tracks += R"(","id":)";
+        tracks += n;
+        tracks += '}';
+    }
+    return playlist_reply("小明", tracks + "]");
+}
+
 // The resolver answers every id with its audio, telling each request as it comes (on the
 // service's thread).
 inline void serve_audio(fake_service &resolver, std::function<void()> on_request = {})
