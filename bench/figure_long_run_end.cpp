@@ -94,8 +94,9 @@ void figure_long_run_end(bench_world &world)
         failing_songs += set.lyrics_fail(index) ? 1 : 0;
     print_figure(
         QStringLiteral("figure 12, a long run's end: %1 s (goal at most 10 s): %2; from the "
-                       "button counting all %3 songs of %4 KiB done to 下载完成, %5 of them with "
-                       "a lyric request answered 503 every time, every sync %6 ms slower (%7 "
+                       "button counting all %3 songs of %4 KiB done to 下载完成, %5 of them, the "
+                       "last among them, with a lyric request answered 503 every time, every "
+                       "sync %6 ms slower (%7 "
                        "syncs); a run of %8 s, %9 songs saved whole, %10 of the other %11 songs' "
                        "lyrics, %12 requests for the failing lyrics")
             .arg(fixed(tail, 1), verdict(tail <= 10.0))
