@@ -37,9 +37,15 @@ bench_world::bench_world(settings config_, QString work_folder)
                           .failing_lyrics_every = config.failing_every}
     , answered_lyric_songs{QStringLiteral("107"), 60'000'001, config.failing_songs,
                            config.failing_bytes}
+    , long_run_songs{.playlist = QStringLiteral("108"),
+                     .first_id = 70'000'001,
+                     .songs = config.long_run_songs,
+                     .song_bytes = config.long_run_bytes,
+                     .failing_lyrics_every = config.failing_every,
+                     .failing_lyrics_last = true}
     , service(audio,
               {playlist_songs, small_songs, big_songs, far_songs, strict_songs, failing_lyric_songs,
-               answered_lyric_songs},
+               answered_lyric_songs, long_run_songs},
               single_songs(config), config.tracks)
     , app(service.endpoints())
     , work(std::move(work_folder))

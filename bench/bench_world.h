@@ -44,6 +44,7 @@ struct bench_world {
     song_set strict_songs;        // figure 10's
     song_set failing_lyric_songs; // figure 11's, and the same songs with every lyric answered
     song_set answered_lyric_songs;
+    song_set long_run_songs; // figure 12's
     generated_audio audio;
     bench_services service;
     app_under_test app;

@@ -32,3 +32,6 @@ void figure_strict_service(bench_world &world);
 // Figure 11: a playlist with a few songs whose lyric request always fails, against the same
 // without them.
 void figure_failing_lyrics(bench_world &world);
+// Figure 12: a long playlist with a few songs whose lyric request always fails, on a slow disk:
+// how long after its last song the run ends.
+void figure_long_run_end(bench_world &world);

@@ -77,10 +77,17 @@ settings parse_settings(const QCoreApplication &application)
     const QCommandLineOption failing_every =
         number("failing-every", "one song in this many of figure 11 has lyrics that fail",
                defaults.failing_every);
+    const QCommandLineOption long_run_songs =
+        number("long-run-songs", "songs of the playlist of figure 12", defaults.long_run_songs);
+    const QCommandLineOption long_run_kib =
+        number("long-run-kib", "size of each of those songs in KiB", defaults.long_run_bytes / kib);
+    const QCommandLineOption long_run_sync_ms =
+        number("long-run-sync-ms", "what each sync waits beyond its own time in figure 12, in ms",
+               defaults.long_run_sync.count());
     const QCommandLineOption only(
         QStringLiteral("figures"),
         QStringLiteral("the figures to measure, comma-separated, all unless given: 1 (with 1b, "
-                       "1c and 3), 2, 4 (with 1), 5, 6, 7, 8 (with 8b), 9, 10, 11"),
+                       "1c and 3), 2, 4 (with 1), 5, 6, 7, 8 (with 8b), 9, 10, 11, 12"),
         QStringLiteral("list"));
     parser.addOption(only);
     parser.process(application);
@@ -115,6 +122,9 @@ settings parse_settings(const QCoreApplication &application)
     config.failing_songs = static_cast<int>(positive(failing_songs));
     config.failing_bytes = positive(failing_kib) * kib;
     config.failing_every = static_cast<int>(positive(failing_every));
+    config.long_run_songs = static_cast<int>(positive(long_run_songs));
+    config.long_run_bytes = positive(long_run_kib) * kib;
+    config.long_run_sync = std::chrono::milliseconds(positive(long_run_sync_ms));
     for (const QString &figure : parser.value(only).split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int number = figure.trimmed().toInt(&ok);
@@ -136,6 +146,7 @@ void check_room(const QString &folder, const settings &config)
                   (config.far_bytes + most_added_per_song) * config.far_songs,
                   (config.strict_bytes + most_added_per_song) * config.strict_songs,
                   (config.failing_bytes + most_added_per_song) * config.failing_songs,
+                  (config.long_run_bytes + most_added_per_song) * config.long_run_songs,
                   config.mid_bytes, config.live_bytes}) +
         64 * mib;
     const qint64 available = QStorageInfo(folder).bytesAvailable();
@@ -174,6 +185,8 @@ void measure(const settings &config, const QString &work)
         figure_strict_service(world);
     if (config.wants(11))
         figure_failing_lyrics(world);
+    if (config.wants(12))
+        figure_long_run_end(world);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ constexpr qint64 mib = 1024 * kib;
 constexpr int songs_at_once = transfers_at_once;
 
 // The figures that can be measured alone: 1 brings 1b and 3, 4 brings 1, 8 brings 8b.
-inline const std::set<int> measured_figures{1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+inline const std::set<int> measured_figures{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 // Sizes and counts of one benchmark run. The defaults are those the figures' goals are set for;
 // the smoke run makes them tiny.
@@ -47,6 +47,11 @@ struct settings {
     int failing_songs = 2000;
     qint64 failing_bytes = 3 * kib;
     int failing_every = 500;
+    // Figure 12's playlist, as long as a listener's library, one song in failing_every of it
+    // with lyrics that always fail, on a disk whose every sync takes this much longer.
+    int long_run_songs = 10'000;
+    qint64 long_run_bytes = 3 * kib;
+    std::chrono::milliseconds long_run_sync{5};
     // The figures to measure, all when empty.
     std::set<int> figures;
 

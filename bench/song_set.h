@@ -18,9 +18,12 @@ struct song_set {
     int songs = 0;
     qint64 song_bytes = 0;
     // One song in each so many of them, 0 for none: the last of each run of instrumental_every
-    // songs, the middle one of each run of failing_lyrics_every.
+    // songs, one of each run of failing_lyrics_every.
     int instrumental_every = 0;
     int failing_lyrics_every = 0;
+    // The failing one is the last of its run of songs, so that the playlist ends with one, as
+    // a run's end is hardest hit; else the middle one.
+    bool failing_lyrics_last = false;
 
     std::uint64_t id(int index) const { return first_id + static_cast<std::uint64_t>(index); }
     int album(int index) const { return index / album_songs; }
@@ -35,7 +38,8 @@ struct song_set {
     // Its lyric request answers 503 every time.
     bool lyrics_fail(int index) const
     {
-        return failing_lyrics_every > 0 && index % failing_lyrics_every == failing_lyrics_every / 2;
+        const int every = failing_lyrics_every;
+        return every > 0 && index % every == (failing_lyrics_last ? every - 1 : every / 2);
     }
     bool has_lyrics(int index) const { return !instrumental(index) && !lyrics_fail(index); }
     // "song 0001.mp3", as wide as the count needs; its lyrics "song 0001.lrc".

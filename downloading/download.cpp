@@ -1,6 +1,5 @@
 #include "downloading/couldmusic.h"
 #include "downloading/failures.h"
-#include "downloading/net/transfer_set.h"
 #include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/run_in_hand/song_in_hand.h"
 
@@ -21,7 +20,7 @@ void couldmusic::download()
     while (next < song_list.size() || !run.songs_in_hand().empty() || run.lyrics_pending()) {
         // Songs start in the run's order, as many at once as the run takes, so that every name
         // is claimed in that order.
-        while (run.songs_in_hand().size() < transfers_at_once && next < song_list.size())
+        while (run.takes_another_song() && next < song_list.size())
             run.start_song(next++, song_list);
         if (next == song_list.size())
             run.songs_all_started();

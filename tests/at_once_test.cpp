@@ -83,22 +83,26 @@ private:
 };
 
 // While set, one kind of file work (a sync, a look at what a name holds, a write into a folder)
-// on the named file or folder waits until the test lets it through; a test that never does is let
-// through after the limit, and fails rather than hangs. The threads that did that kind of work,
-// on any file, are kept.
+// on the named files or folders waits until the test lets it through; a test that never does is
+// let through after the limit, and fails rather than hangs. The threads that did that kind of
+// work, on any file, are kept.
 class held_file_work {
 public:
     using observer = std::function<void(const std::filesystem::path &)>;
     held_file_work(void (*observe)(observer), QString file_name)
+        : held_file_work(observe, QStringList{std::move(file_name)})
+    {
+    }
+    held_file_work(void (*observe)(observer), QStringList file_names)
         : observe(observe)
-        , file_name(std::move(file_name))
+        , file_names(std::move(file_names))
     {
         observe([this](const std::filesystem::path &path) {
             std::unique_lock held(lock);
             threads.push_back(std::this_thread::get_id());
-            if (QString::fromStdString(path.filename().string()) != this->file_name)
+            if (!this->file_names.contains(QString::fromStdString(path.filename().string())))
                 return;
-            waiting = true;
+            ++waiting;
             if (!released.wait_for(held, 20s, [&] { return let_through; }))
                 was_timed_out = true;
         });
@@ -112,6 +116,12 @@ public:
     held_file_work &operator=(const held_file_work &) = delete;
 
     bool is_waiting()
+    {
+        const std::scoped_lock held(lock);
+        return waiting > 0;
+    }
+    // How many pieces of the work have come to be held.
+    int held_count()
     {
         const std::scoped_lock held(lock);
         return waiting;
@@ -138,10 +148,10 @@ public:
 
 private:
     void (*const observe)(observer);
-    const QString file_name;
+    const QStringList file_names;
     std::mutex lock;
     std::condition_variable released;
-    bool waiting = false;
+    int waiting = 0;
     bool let_through = false;
     bool was_timed_out = false;
     std::vector<std::thread::id> threads;
@@ -269,6 +279,50 @@ private slots:
             QVERIFY2(while_held.contains(name), qPrintable(name));
         QCOMPARE(app.status()->text(), u"下载完成"_qs);
         QCOMPARE(song_audio(folder + u"/song 1.mp3"_qs), QByteArray::fromStdString(audio_for("1")));
+    }
+
+    // Every song's sync is held on the disk: the songs whose audio is all in leave their places
+    // among the transfers to the next ones, whose syncs come to be held too, but no more than
+    // eight songs are in hand, so that a slow disk gathers no more. Once let through, all are
+    // named.
+    void songs_being_synced_leave_their_transfers_to_the_next()
+    {
+        test_world world;
+        auto &[here, music, resolver, app] = world;
+        music.server().Get("/api/playlist/detail",
+                           answer(playlist_reply("小明", numbered_tracks(12))));
+        serve_audio(resolver);
+        QStringList songs;
+        for (int id = 1; id <= 12; ++id)
+            songs << u"song "_qs + QString::number(id) + u".mp3"_qs;
+        held_file_work syncs(observe_syncs, songs);
+        // A ninth song would be asked for at once; it is given a while to show.
+        std::optional<std::chrono::steady_clock::time_point> eight_held;
+        std::vector<std::string> asked_while_held;
+        const window_answers_while_held watch(syncs, [&] {
+            if (syncs.held_count() < 8)
+                return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (!eight_held)
+                eight_held = now;
+            if (now - *eight_held < 300ms)
+                return false;
+            asked_while_held = resolver_ids(world.resolver);
+            return true;
+        });
+
+        app.start_with(app.playlist_entry(), u"77"_qs);
+
+        QVERIFY(watch.checked());
+        QVERIFY(!syncs.timed_out());
+        QCOMPARE(syncs.held_count(), 12);
+        QCOMPARE(asked_while_held,
+                 (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        const QString folder = QDir(here.save_folder()).filePath(u"小明"_qs);
+        for (int id = 1; id <= 12; ++id)
+            QCOMPARE(song_audio(folder + u"/song "_qs + QString::number(id) + u".mp3"_qs),
+                     QByteArray::fromStdString(audio_for(std::to_string(id))));
     }
 
     // What each name holds is looked at by the disk workers, never on the window's thread: while

@@ -26,7 +26,7 @@ run_in_hand::run_in_hand(const services &endpoints_,
     , patience(patience_)
     , lyrics_policy(lyrics_policy_)
     , names_by(std::move(names_by_))
-    , disk(transfers_at_once, [this] { client.transfers().wake(); })
+    , disk(most_in_hand, [this] { client.transfers().wake(); })
 {
     lyrics_policy.run_starts(clock::now());
 }
@@ -140,6 +140,13 @@ void run_in_hand::save_run_list(const std::filesystem::path &folder_of_list)
         // The songs are there all the same.
         stderr_line("no list of the run: " + std::string(failure.what()));
     }
+}
+
+bool run_in_hand::takes_another_song() const
+{
+    const auto coming = std::count_if(in_hand.begin(), in_hand.end(),
+                                      [](const auto &song) { return !song->audio_in(); });
+    return static_cast<std::size_t>(coming) < transfers_at_once && in_hand.size() < most_in_hand;
 }
 
 void run_in_hand::start_song(std::size_t at, const song_list_map &songs)

@@ -8,6 +8,7 @@
 #include "downloading/disk/song_ids_on_disk.h"
 #include "downloading/main_window.h"
 #include "downloading/net/http_client.h"
+#include "downloading/net/transfer_set.h"
 #include "downloading/patience/lyric_policy.h"
 #include "downloading/patience/service_patience.h"
 #include "downloading/run_in_hand/song_failure.h"
@@ -73,6 +74,12 @@ public:
     // Before anything is fetched: which songs the folder holds, by their ids, and the names
     // they hold, which no new song may take.
     void look_at_folder(const std::filesystem::path &folder);
+    // Songs in hand: up to transfers_at_once whose audio is still to come, and as many more all
+    // in and waiting for their tag or their naming, so that the next song's transfer need not
+    // wait for a sync. Past that the disk is the slower, and new songs wait for it.
+    static constexpr std::size_t most_in_hand = 2 * transfers_at_once;
+    // Whether the next song may start: a place among the transfers is free, and one in hand.
+    bool takes_another_song() const;
     // Takes the next song of the run in hand under the name it claims, and has a disk worker
     // look at what that name holds.
     void start_song(std::size_t at, const song_list_map &songs);
@@ -146,7 +153,7 @@ private:
     song_file_names names;
     name_pattern names_by;
     std::filesystem::path folder;
-    // A worker for each song in transfer, so that one held up by its sync holds up no other.
+    // A worker for each song in hand, so that one held up by its sync holds up no other.
     // They wake the loop when a file's work is done. After the client, whose transfers they wake.
     disk_workers disk;
     // Last: they end first, handing their last file work to the workers. The lyrics, in the

@@ -188,6 +188,14 @@ struct song_in_hand {
     song_in_hand &operator=(const song_in_hand &) = delete;
 
     bool done() const { return audio == audio_step::over; }
+    // The last byte of its song is in: what is left is its tag, its sync and its name, or
+    // nothing. An answer that is no song may be tried again.
+    bool audio_in() const
+    {
+        return audio == audio_step::naming || audio == audio_step::over ||
+               (audio == audio_step::asking && audio_result && !audio_result->failure &&
+                into->song);
+    }
 
     transfer_set &transfers;
     std::size_t at;   // in the run's order
