@@ -474,7 +474,10 @@ private slots:
         held_file_work writes(observe_writes, u"小明"_qs);
         std::thread letting_through;
         // Two pumps after song 1's last byte was sent, the run has read it and handed the song's
-        // naming to the disk. The disk is let through once the run has ended.
+        // naming to the disk. Song 2 is asked for beside it, and may be asked later than song 1
+        // has come in whole: the window is closed only once both have sent what they send, so
+        // that song 2 is in transfer then. The disk is let through once the run has ended.
+        std::atomic<int> sends_left{2};
         int pumps_to_wait = 2;
         at_next_pump close([&] {
             if (pumps_to_wait-- > 0) {
@@ -497,7 +500,8 @@ private slots:
                         [&](size_t offset, size_t left, httplib::DataSink &sink) {
                             if (!sink.write(song.data() + offset, left))
                                 return false;
-                            close.post();
+                            if (--sends_left == 0)
+                                close.post();
                             return true;
                         });
                     return;
@@ -507,7 +511,11 @@ private slots:
                                               [&](size_t offset, size_t, httplib::DataSink &sink) {
                                                   if (offset == 0) {
                                                       const std::string piece(100000, 'x');
-                                                      return sink.write(piece.data(), piece.size());
+                                                      if (!sink.write(piece.data(), piece.size()))
+                                                          return false;
+                                                      if (--sends_left == 0)
+                                                          close.post();
+                                                      return true;
                                                   }
                                                   for (int i = 0; i < 1000 && !released; ++i)
                                                       std::this_thread::sleep_for(10ms);

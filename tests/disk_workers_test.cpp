@@ -19,12 +19,34 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits, with a limit, until the writer is done: a writer that never ends fails the test.
-void wait_until_ended(const song_writer &writer)
+// Told by the workers after each piece of work, so that a test waits for what it looks at, not
+// for a while: a sync may take seconds on a loaded disk. The limit only keeps a writer that never
+// ends from holding the suite; a test that meets it fails.
+class pieces_done {
+public:
+    std::function<void()> told()
+    {
+        return [this] {
+            // Taken, so that a test between its look and its wait misses no word.
+            const std::scoped_lock held(lock);
+            changed.notify_all();
+        };
+    }
+    // Whether it held within the limit; looked at again after each piece of work.
+    bool wait_for(const std::function<bool()> &holds)
+    {
+        std::unique_lock held(lock);
+        return changed.wait_for(held, 120s, holds);
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+void wait_until_ended(pieces_done &done, const song_writer &writer)
 {
-    for (int i = 0; i < 2000 && !writer.ended(); ++i)
-        std::this_thread::sleep_for(5ms);
-    REQUIRE(writer.ended());
+    REQUIRE(done.wait_for([&] { return writer.ended(); }));
 }
 
 } // namespace
@@ -104,14 +126,35 @@ TEST_CASE("workers end as asked, run after run, whether idle or busy when asked"
 TEST_CASE("a song has its name only once finished, whole")
 {
     const scratch_folder folder;
-    disk_workers workers(1);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    pieces_done done;
+    disk_workers workers(1, done.told());
+    // The one worker held, so that the folder is looked at before the file is made: on Windows
+    // the file has a name of its own, a temporary one, from then on.
+    workers.post(workers.new_line(), [&] {
+        std::unique_lock waiting(lock);
+        changed.wait_for(waiting, 120s, [&] { return release; });
+    });
     song_writer song(workers, folder.path(), "TAG.");
     song.append("audio ", 6);
     song.append("bytes", 5);
-    // Not named before finish(), whatever was written.
     CHECK(everything_in(folder.path()).empty());
+    {
+        const std::scoped_lock held(lock);
+        release = true;
+    }
+    changed.notify_all();
+    // Not named before finish(), whatever was written.
+    REQUIRE(done.wait_for([&] { return song.waiting() == 0; }));
+    const std::vector<std::string> written = everything_in(folder.path());
+    CHECK(std::find(written.begin(), written.end(), "歌.mp3") == written.end());
+#if !defined(_WIN32)
+    CHECK(written.empty());
+#endif
     song.finish("歌.mp3");
-    wait_until_ended(song);
+    wait_until_ended(done, song);
     CHECK(song.ending() == song_download::ending::saved);
     CHECK(everything_in(folder.path()) == std::vector<std::string>{"歌.mp3"});
     CHECK(read_all(folder / "歌.mp3") == "TAG.audio bytes");
@@ -134,20 +177,21 @@ TEST_CASE("a name that is taken is kept, the song then takes another, and a file
 {
     const scratch_folder folder;
     std::ofstream(folder / "歌.mp3") << "old";
-    disk_workers workers(2);
+    pieces_done done;
+    disk_workers workers(2, done.told());
     song_writer taken(workers, folder.path(), "TAG.");
     taken.append("audio", 5);
     taken.finish("歌.mp3");
     song_writer tags_only(workers, folder.path(), "TAG.");
     tags_only.finish("空.mp3");
-    wait_until_ended(taken);
-    wait_until_ended(tags_only);
+    wait_until_ended(done, taken);
+    wait_until_ended(done, tags_only);
     CHECK(taken.ending() == song_download::ending::name_taken);
     CHECK(tags_only.ending() == song_download::ending::no_audio);
     CHECK(read_all(folder / "歌.mp3") == "old");
     // Given the next name, the song is saved there, whole.
     taken.finish("歌 (2).mp3");
-    wait_until_ended(taken);
+    wait_until_ended(done, taken);
     CHECK(taken.ending() == song_download::ending::saved);
     CHECK(everything_in(folder.path()) == std::vector<std::string>{"歌 (2).mp3", "歌.mp3"});
     CHECK(read_all(folder / "歌 (2).mp3") == "TAG.audio");
@@ -156,10 +200,11 @@ TEST_CASE("a name that is taken is kept, the song then takes another, and a file
 TEST_CASE("a file beside the song is written as it is, under its name")
 {
     const scratch_folder folder;
-    disk_workers workers(1);
+    pieces_done done;
+    disk_workers workers(1, done.told());
     const std::string text = "\xef\xbb\xbf[00:01.00]ID3 TAG\n";
     const song_writer lyrics(workers, folder.path(), text, "歌.lrc");
-    wait_until_ended(lyrics);
+    wait_until_ended(done, lyrics);
     CHECK(lyrics.ending() == song_download::ending::saved);
     CHECK(read_all(folder / "歌.lrc") == text);
 }
@@ -167,14 +212,14 @@ TEST_CASE("a file beside the song is written as it is, under its name")
 TEST_CASE("a folder that cannot be written ends the song with its disk error")
 {
     const scratch_folder folder;
-    disk_workers workers(1);
+    pieces_done done;
+    disk_workers workers(1, done.told());
     song_writer song(workers, folder / "gone", "TAG.");
     song.append("audio", 5);
-    wait_until_ended(song);
+    wait_until_ended(done, song);
     CHECK_THROWS_AS((void)song.ending(), disk_error);
     // What is handed over after the failure is counted off all the same.
     song.append("more", 4);
-    for (int i = 0; i < 2000 && song.waiting() != 0; ++i)
-        std::this_thread::sleep_for(5ms);
+    done.wait_for([&] { return song.waiting() == 0; });
     CHECK(song.waiting() == 0);
 }
