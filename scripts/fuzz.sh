@@ -15,10 +15,11 @@ packages=(clang-14 libclang-rt-14-dev cmake make pkg-config qt6-base-dev libcurl
 source scripts/install_missing.sh
 install_missing "${packages[@]}"
 
+source scripts/timed.sh
 # Only the core library and the targets: tests and packaging are not part of this tree's build.
-cmake -S . -B build-fuzz -DMELVORAN_FUZZ=ON -DBUILD_TESTING=OFF -DMELVORAN_PACKAGING=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
+timed "configure build-fuzz" cmake -S . -B build-fuzz -DMELVORAN_FUZZ=ON -DBUILD_TESTING=OFF \
+    -DMELVORAN_PACKAGING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
+timed "build build-fuzz" cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 
 mkdir -p build-fuzz/findings
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"

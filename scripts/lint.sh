@@ -11,5 +11,6 @@ source scripts/install_missing.sh
 install_missing clang-tidy-14 clang-format git # git lists the sources
 bash scripts/dev.sh build "$build"
 
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
-run-clang-tidy-14 -p "$build" -quiet -j"$(nproc)" '^((?!_autogen/).)*$'
+source scripts/timed.sh
+timed clang-format bash -c "git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror"
+timed clang-tidy run-clang-tidy-14 -p "$build" -quiet -j"$(nproc)" '^((?!_autogen/).)*$'
