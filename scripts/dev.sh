@@ -23,7 +23,8 @@ source scripts/install_missing.sh
 source scripts/timed.sh
 
 build() {
-    local settings=()
+    source scripts/compiler_cache.sh
+    local settings=("${compiler_cache[@]}")
     [[ -n "${MELVORAN_RESOLVER_HOST:-}" ]] && settings+=("-DMELVORAN_RESOLVER_HOST=$MELVORAN_RESOLVER_HOST")
     [[ -n "${MELVORAN_MUSIC_HOST:-}" ]] && settings+=("-DMELVORAN_MUSIC_HOST=$MELVORAN_MUSIC_HOST")
     timed "configure $tree" cmake -S . -B "$tree" "${settings[@]}"

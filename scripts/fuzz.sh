@@ -15,10 +15,12 @@ packages=(clang-14 libclang-rt-14-dev cmake make pkg-config qt6-base-dev libcurl
 source scripts/install_missing.sh
 install_missing "${packages[@]}"
 
+source scripts/compiler_cache.sh
 source scripts/timed.sh
 # Only the core library and the targets: tests and packaging are not part of this tree's build.
 timed "configure build-fuzz" cmake -S . -B build-fuzz -DMELVORAN_FUZZ=ON -DBUILD_TESTING=OFF \
-    -DMELVORAN_PACKAGING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
+    -DMELVORAN_PACKAGING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    "${compiler_cache[@]}"
 timed "build build-fuzz" cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 
 mkdir -p build-fuzz/findings

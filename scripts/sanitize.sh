@@ -7,8 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/dev.sh setup
+source scripts/compiler_cache.sh
 source scripts/timed.sh
-timed "configure build-asan" cmake -S . -B build-asan -DMELVORAN_SANITIZE=ON
+timed "configure build-asan" cmake -S . -B build-asan -DMELVORAN_SANITIZE=ON "${compiler_cache[@]}"
 timed "build build-asan" cmake --build build-asan -j"$(nproc)"
 
 # A report ends the process with an error, leaks included.
@@ -19,7 +20,8 @@ QT_QPA_PLATFORM=offscreen timed "suite in build-asan" \
 
 # Qt is not built for ThreadSanitizer, so only the engine's doctest programs run under it.
 tsan_tests=(disk_workers_test transfer_set_test song_file_test host_waits_test)
-timed "configure build-tsan" cmake -S . -B build-tsan -DMELVORAN_SANITIZE_THREAD=ON
+timed "configure build-tsan" cmake -S . -B build-tsan -DMELVORAN_SANITIZE_THREAD=ON \
+    "${compiler_cache[@]}"
 timed "build build-tsan" cmake --build build-tsan -j"$(nproc)" --target "${tsan_tests[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 regex="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"

@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
+source scripts/compiler_cache.sh
 
 build="${1:-build}"
 mkdir -p "$build"
@@ -32,6 +33,7 @@ settings=(
     -DCURL_DIR="$(realpath "$out/curl")/lib/cmake/CURL"
     -DMELVORAN_WINDOWS_TAGLIB="$(realpath "$out/taglib")"
     -DMELVORAN_WINDOWS_UTF8PROC="$(realpath "$out/utf8proc")"
+    "${compiler_cache[@]}"
     -DBoost_INCLUDE_DIR="$headers" -DDOCTEST_INCLUDE_DIR="$headers"
 )
 [[ -n "${MELVORAN_RESOLVER_HOST:-}" ]] && settings+=("-DMELVORAN_RESOLVER_HOST=$MELVORAN_RESOLVER_HOST")
