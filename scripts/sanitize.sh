@@ -25,4 +25,4 @@ timed "configure build-tsan" cmake -S . -B build-tsan -DMELVORAN_SANITIZE_THREAD
 timed "build build-tsan" cmake --build build-tsan -j"$(nproc)" --target "${tsan_tests[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 regex="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
-timed "suite in build-tsan" ctest --test-dir build-tsan --output-on-failure -R "$regex"
+timed "suite in build-tsan" ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -R "$regex"
