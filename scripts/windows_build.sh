@@ -40,6 +40,5 @@ settings=(
 [[ -n "${MELVORAN_MUSIC_HOST:-}" ]] && settings+=("-DMELVORAN_MUSIC_HOST=$MELVORAN_MUSIC_HOST")
 cmake -S . -B "$out/program" -G Ninja --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" \
     "${settings[@]}"
-# Two compilers at a time, as the machines have two cores.
-cmake --build "$out/program" -j2
+cmake --build "$out/program" -j"$(nproc)"
 echo "Windows program: $out/program/app/melvoran.exe"

@@ -50,10 +50,10 @@ rm -rf "$prefix" "$work"
 mkdir -p "$work"
 debian_source libtag1-dev "$work/src"
 
-# Only the library is built, on two cores: the first run of CI on a machine waits for it.
+# Only the library is built, on every core: the first run of CI on a machine waits for it.
 quiet cmake -S "$source_tree" -B "$work/build" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${settings[@]}"
-quiet cmake --build "$work/build" -j2
+quiet cmake --build "$work/build" -j"$(nproc)"
 quiet cmake --install "$work/build"
 # Written last, so that an install cut short is not taken for a finished one.
 echo "$wanted" >"$prefix/built-from"

@@ -42,7 +42,7 @@ debian_source libutf8proc-dev "$work/src"
 
 quiet cmake -S "$source_tree" -B "$work/build" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${settings[@]}"
-quiet cmake --build "$work/build" -j2
+quiet cmake --build "$work/build" -j"$(nproc)"
 quiet cmake --install "$work/build"
 # Written last, so that an install cut short is not taken for a finished one.
 echo "$wanted" >"$prefix/built-from"
