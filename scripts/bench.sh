@@ -18,9 +18,10 @@ packages=(
 
 source scripts/install_missing.sh
 install_missing "${packages[@]}"
+source scripts/compiler_cache.sh
 
 # The benchmark lives beside the tests, so those are configured; the package is not.
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMELVORAN_PACKAGING=OFF
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMELVORAN_PACKAGING=OFF "${compiler_cache[@]}"
 cmake --build build-bench -j"$(nproc)" --target melvoran_bench
 
 # The machine and the code the figures belong to.

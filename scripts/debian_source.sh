@@ -49,3 +49,10 @@ EOF
     local upstream="${version#*:}"
     source_tree="$folder/$package-${upstream%-*}"
 }
+
+# toolchain_versions [PACKAGE...]: the versions of the MinGW-w64 compiler, its runtime and the
+# given packages of its sysroot, which a library built for Windows is kept by along with its own.
+toolchain_versions() {
+    dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
+        binutils-mingw-w64-x86-64 "$@"
+}

@@ -20,13 +20,15 @@ packages=(
 )
 
 source scripts/install_missing.sh
+source scripts/timed.sh
 
 build() {
-    local settings=()
+    source scripts/compiler_cache.sh
+    local settings=("${compiler_cache[@]}")
     [[ -n "${MELVORAN_RESOLVER_HOST:-}" ]] && settings+=("-DMELVORAN_RESOLVER_HOST=$MELVORAN_RESOLVER_HOST")
     [[ -n "${MELVORAN_MUSIC_HOST:-}" ]] && settings+=("-DMELVORAN_MUSIC_HOST=$MELVORAN_MUSIC_HOST")
-    cmake -S . -B "$tree" "${settings[@]}"
-    cmake --build "$tree" -j"$(nproc)"
+    timed "configure $tree" cmake -S . -B "$tree" "${settings[@]}"
+    timed "build $tree" cmake --build "$tree" -j"$(nproc)"
 }
 
 case "${1:-}" in
@@ -45,7 +47,8 @@ run)
 test)
     install_missing "${packages[@]}"
     build
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$tree" --output-on-failure -j"$(nproc)"
+    QT_QPA_PLATFORM=offscreen timed "suite in $tree" \
+        ctest --test-dir "$tree" --output-on-failure -j"$(nproc)"
     ;;
 *)
     echo "usage: $0 setup | build [folder] | run [folder] | test [folder]" >&2

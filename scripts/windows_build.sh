@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Windows program, melvoran.exe, cross-built with MinGW-w64: its libcurl, TagLib and utf8proc
-# first (windows_curl.sh, windows_taglib.sh and windows_utf8proc.sh, each made once per version),
-# then the Windows tree with its tests. Argument: the build folder (default build); the tree goes to windows/program
-# in it, the program to windows/program/app/melvoran.exe. Set MELVORAN_RESOLVER_HOST to build
-# with an audio resolver host, as for the Linux build.
+# first (windows_curl.sh, windows_taglib.sh and windows_utf8proc.sh, each made once per machine
+# and version), then the Windows tree with its tests. Argument: the build folder (default build);
+# the tree goes to windows/program in it, the program to windows/program/app/melvoran.exe. Set
+# MELVORAN_RESOLVER_HOST to build with an audio resolver host, as for the Linux build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
+source scripts/compiler_cache.sh
 
 build="${1:-build}"
 mkdir -p "$build"
@@ -26,16 +27,18 @@ mkdir -p "$headers"
 ln -sfn /usr/include/boost "$headers/boost"
 ln -sfn /usr/include/doctest "$headers/doctest"
 
+# The libraries by their own folders in the machine's cache, which the finds take as their roots.
 settings=(
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-    -DCURL_DIR="$out/curl/lib/cmake/CURL" -DMELVORAN_WINDOWS_TAGLIB="$out/taglib"
-    -DMELVORAN_WINDOWS_UTF8PROC="$out/utf8proc"
+    -DCURL_DIR="$(realpath "$out/curl")/lib/cmake/CURL"
+    -DMELVORAN_WINDOWS_TAGLIB="$(realpath "$out/taglib")"
+    -DMELVORAN_WINDOWS_UTF8PROC="$(realpath "$out/utf8proc")"
+    "${compiler_cache[@]}"
     -DBoost_INCLUDE_DIR="$headers" -DDOCTEST_INCLUDE_DIR="$headers"
 )
 [[ -n "${MELVORAN_RESOLVER_HOST:-}" ]] && settings+=("-DMELVORAN_RESOLVER_HOST=$MELVORAN_RESOLVER_HOST")
 [[ -n "${MELVORAN_MUSIC_HOST:-}" ]] && settings+=("-DMELVORAN_MUSIC_HOST=$MELVORAN_MUSIC_HOST")
 cmake -S . -B "$out/program" -G Ninja --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" \
     "${settings[@]}"
-# Two compilers at a time, as the machines have two cores.
-cmake --build "$out/program" -j2
+cmake --build "$out/program" -j"$(nproc)"
 echo "Windows program: $out/program/app/melvoran.exe"

@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # libcurl for the Windows program: the source of Debian's curl at the very version the Linux build
 # links, built with MinGW-w64 as a static library, Schannel for TLS and zlib for gzip, HTTP(S)
-# only. Argument: the build folder (default build); the library goes to windows/curl in it
-# (include/ and lib/), the source and its build beside it. Done once per version: an install
-# made with the same version, settings and toolchain file is kept.
+# only. Argument: the build folder (default build); windows/curl in it links to the library
+# (include/ and lib/), which is made once per machine (machine_cache.sh) for each version, set of
+# settings and toolchain: a later clone takes the install made with the same ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
 source scripts/debian_source.sh
+source scripts/machine_cache.sh
 
 build="${1:-build}"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 out="$build/windows"
-prefix="$out/curl"
 toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
 
-install_missing libcurl4-openssl-dev
+install_missing libcurl4-openssl-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 read -r package version < <(dpkg-query -W -f='${source:Package} ${source:Version}\n' \
     libcurl4-openssl-dev)
 
@@ -32,25 +32,28 @@ settings=(
     -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF
     -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF -DCURL_USE_GSSAPI=OFF
 )
-# Written last, so that an install cut short is not taken for a finished one.
-stamp="$prefix/built-from"
-wanted="$(printf '%s\n' "$package $version" "${settings[@]}" "$(sha256sum <"$toolchain")")"
-if [[ -f "$stamp" && "$(<"$stamp")" == "$wanted" ]]; then
+wanted="$(printf '%s\n' "$package $version" "${settings[@]}" "$(sha256sum <"$toolchain")" \
+    "$(toolchain_versions libz-mingw-w64-dev)")"
+if cached_install curl "$wanted" "$out/curl"; then
     echo "libcurl for Windows: $package $version, already in $prefix"
     exit 0
 fi
 
-install_missing g++-mingw-w64-x86-64-posix libz-mingw-w64-dev cmake ninja-build dpkg-dev \
-    debian-archive-keyring
+install_missing cmake ninja-build dpkg-dev debian-archive-keyring
 
-log="$out/curl.log"
-rm -rf "$prefix" "$out/curl-build"
-debian_source libcurl4-openssl-dev "$out/curl-src"
+# The source and its build beside the install, until it is whole.
+work="$prefix.work"
+log="$work/curl.log"
+rm -rf "$prefix" "$work"
+mkdir -p "$work"
+debian_source libcurl4-openssl-dev "$work/src"
 
-# Only the library is built, on two cores: the first run of CI waits for it.
-quiet cmake -S "$source_tree" -B "$out/curl-build" -G Ninja --toolchain "$toolchain" \
+# Only the library is built, on every core: the first run of CI on a machine waits for it.
+quiet cmake -S "$source_tree" -B "$work/build" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${settings[@]}"
-quiet cmake --build "$out/curl-build" -j2
-quiet cmake --install "$out/curl-build"
-echo "$wanted" >"$stamp"
+quiet cmake --build "$work/build" -j"$(nproc)"
+quiet cmake --install "$work/build"
+# Written last, so that an install cut short is not taken for a finished one.
+echo "$wanted" >"$prefix/built-from"
+rm -rf "$work"
 echo "libcurl for Windows: $package $version, built into $prefix"

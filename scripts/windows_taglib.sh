@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
 # TagLib for the Windows program: the source of Debian's taglib at the very version the Linux
 # build links, built with MinGW-w64 as a static library with zlib, the library alone. Argument:
-# the build folder (default build); the library goes to windows/taglib in it (include/, lib/ and
-# the pkg-config file the Windows tree finds it by, lib/pkgconfig/taglib.pc), the source and its
-# build beside it. Done once per version: an install made with the same version, settings,
-# utf8cpp and toolchain file is kept.
+# the build folder (default build); windows/taglib in it links to the library (include/, lib/ and
+# the pkg-config file the Windows tree finds it by, lib/pkgconfig/taglib.pc), which is made once
+# per machine (machine_cache.sh) for each version, set of settings, utf8cpp and toolchain: a later
+# clone takes the install made with the same ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/install_missing.sh
 source scripts/debian_source.sh
+source scripts/machine_cache.sh
 
 build="${1:-build}"
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 out="$build/windows"
-prefix="$out/taglib"
 toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
 
 # Debian's build takes utf8cpp from libutfcpp-dev, not from the copy in TagLib's source; it is
 # header-only, so the cross compiler is given its folder alone.
-install_missing libtag1-dev libutfcpp-dev
+install_missing libtag1-dev libutfcpp-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 read -r package version < <(dpkg-query -W -f='${source:Package} ${source:Version}\n' libtag1-dev)
 
 settings=(
@@ -33,26 +33,29 @@ settings=(
     # For compressed ID3v2 frames; zlib from the MinGW-w64 sysroot, as libcurl's.
     -DWITH_ZLIB=ON
 )
-# Written last, so that an install cut short is not taken for a finished one.
-stamp="$prefix/built-from"
 wanted="$(printf '%s\n' "$package $version" "${settings[@]}" \
-    "$(dpkg-query -W -f='${Package} ${Version}' libutfcpp-dev)" "$(sha256sum <"$toolchain")")"
-if [[ -f "$stamp" && "$(<"$stamp")" == "$wanted" ]]; then
+    "$(dpkg-query -W -f='${Package} ${Version}' libutfcpp-dev)" "$(sha256sum <"$toolchain")" \
+    "$(toolchain_versions libz-mingw-w64-dev)")"
+if cached_install taglib "$wanted" "$out/taglib"; then
     echo "TagLib for Windows: $package $version, already in $prefix"
     exit 0
 fi
 
-install_missing g++-mingw-w64-x86-64-posix libz-mingw-w64-dev cmake ninja-build dpkg-dev \
-    debian-archive-keyring
+install_missing cmake ninja-build dpkg-dev debian-archive-keyring
 
-log="$out/taglib.log"
-rm -rf "$prefix" "$out/taglib-build"
-debian_source libtag1-dev "$out/taglib-src"
+# The source and its build beside the install, until it is whole.
+work="$prefix.work"
+log="$work/taglib.log"
+rm -rf "$prefix" "$work"
+mkdir -p "$work"
+debian_source libtag1-dev "$work/src"
 
-# Only the library is built, on two cores: the first run of CI waits for it.
-quiet cmake -S "$source_tree" -B "$out/taglib-build" -G Ninja --toolchain "$toolchain" \
+# Only the library is built, on every core: the first run of CI on a machine waits for it.
+quiet cmake -S "$source_tree" -B "$work/build" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${settings[@]}"
-quiet cmake --build "$out/taglib-build" -j2
-quiet cmake --install "$out/taglib-build"
-echo "$wanted" >"$stamp"
+quiet cmake --build "$work/build" -j"$(nproc)"
+quiet cmake --install "$work/build"
+# Written last, so that an install cut short is not taken for a finished one.
+echo "$wanted" >"$prefix/built-from"
+rm -rf "$work"
 echo "TagLib for Windows: $package $version, built into $prefix"
