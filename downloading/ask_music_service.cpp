@@ -2,7 +2,6 @@
 #include "downloading/failures.h"
 #include "downloading/net/transfer_set.h"
 #include "downloading/net/tried_again.h"
-#include "downloading/run_in_hand/run_in_hand.h"
 #include "downloading/service/reply_reading.h"
 #include "downloading/stderr_line.h"
 
@@ -30,7 +29,6 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
     using clock = std::chrono::steady_clock;
     const std::string url = endpoints.music.origin() + query;
     const std::string &address = url;
-    run_in_hand &run = current_run();
     // Asked again once, when the refusal came with a cookie the request could not carry.
     bool asked_with_cookie = false;
     for (std::size_t refused = 0;;) {
@@ -42,9 +40,9 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             [&] {
                 // Its turn of the service's pace, and after any wait the service asked for.
                 wait_for_music_service(std::chrono::ceil<std::chrono::milliseconds>(
-                    run.turn_of(url, clock::now()) - clock::now()));
+                    patience.turn_of(url, clock::now()) - clock::now()));
                 sent_at = clock::now();
-                run.sending(url, sent_at);
+                patience.sending(url, sent_at);
                 return session().get(url, redirects::https_only,
                                      [this](std::int64_t, std::int64_t) { keep_window_alive(); });
             });
@@ -63,9 +61,9 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             asked = code_asking_to_wait(code);
         }
         if (asked)
-            run.host_refused(url, sent_at, clock::now());
+            patience.refused(url, sent_at, clock::now());
         else
-            run.host_answered(url);
+            patience.answered(url);
         if (!asked) {
             if (code == without_cookie && !asked_with_cookie &&
                 session().transfers().cookies_held() > cookies_before) {
@@ -89,7 +87,7 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
             reply.retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
                                : tries_spent                   ? endpoints.refusal_waits.back()
                                                                : endpoints.refusal_waits[refused]);
-        run.hold_host(url, clock::now() + wait);
+        patience.hold(url, clock::now() + wait);
         if (tries_spent) {
             std::string what = "the music service still asks to wait (" + *asked + ")";
             what += " after " + std::to_string(refused + 1) + " tries of GET " + address;
@@ -98,7 +96,7 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
         stderr_line("the music service asks to wait (" + *asked + "); asking again in " +
                     seconds_text(wait));
         wait_for_music_service(std::chrono::ceil<std::chrono::milliseconds>(
-            run.turn_of(url, clock::now()) - clock::now()));
+            patience.turn_of(url, clock::now()) - clock::now()));
         ++refused;
     }
 }

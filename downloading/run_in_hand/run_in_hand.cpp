@@ -257,38 +257,11 @@ std::size_t run_in_hand::advance_songs()
     return before - in_hand.size();
 }
 
-run_in_hand::clock::time_point run_in_hand::turn_of(const std::string &url,
-                                                    clock::time_point now) const
-{
-    return patience.turn_of(url, now);
-}
-
-void run_in_hand::sending(const std::string &url, clock::time_point now)
-{
-    patience.sending(url, now);
-}
-
-void run_in_hand::host_answered(const std::string &url)
-{
-    patience.answered(url);
-}
-
-void run_in_hand::host_refused(const std::string &url, clock::time_point sent_at,
-                               clock::time_point now)
-{
-    patience.refused(url, sent_at, now);
-}
-
-void run_in_hand::hold_host(const std::string &url, clock::time_point until)
-{
-    patience.hold(url, until);
-}
-
 bool run_in_hand::take_turn(const std::string &url, clock::time_point now)
 {
-    const clock::time_point turn = turn_of(url, now);
+    const clock::time_point turn = patience.turn_of(url, now);
     if (turn <= now) {
-        sending(url, now);
+        patience.sending(url, now);
         return true;
     }
     if (patience.on_music_service(url))

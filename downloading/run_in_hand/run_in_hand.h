@@ -110,17 +110,6 @@ public:
     // The bar drawn so far in the run, which only grows.
     double bar_drawn = 0;
 
-    // When a request to the address may go: once the wait its host asked for is over and, on the
-    // music service's host, with a token of its pace.
-    clock::time_point turn_of(const std::string &url, clock::time_point now) const;
-    // A request to the address goes now.
-    void sending(const std::string &url, clock::time_point now);
-    // The address's host answered a request, or refused one sent then; only the music service's
-    // host is paced by what it does.
-    void host_answered(const std::string &url);
-    void host_refused(const std::string &url, clock::time_point sent_at, clock::time_point now);
-    // No new request goes to the address's host until then; its pace gathers no tokens meanwhile.
-    void hold_host(const std::string &url, clock::time_point until);
     // How long the songs still wait for the music service, while a wait that was longer than
     // the status field lets pass unsaid lasts.
     std::optional<clock::duration> wait_to_show(clock::time_point now) const;

@@ -191,11 +191,11 @@ void run_in_hand::audio_ended(song_in_hand &song)
             asked = code_asking_to_wait(service_code_of(song.into->other));
     }
     if (asked && patience.on_music_service(from)) {
-        host_refused(url, song.audio_sent_at, clock::now());
+        patience.refused(url, song.audio_sent_at, clock::now());
         music_service_refused_audio(song, head, *asked);
         return;
     }
-    host_answered(url);
+    patience.answered(url);
     media_refused_since.reset();
     if (!song.into->file) {
         // A host asking to wait holds every new request to it, this song's next try too.
@@ -204,7 +204,7 @@ void run_in_hand::audio_ended(song_in_hand &song)
                 endpoints.wait_asked(head.retry_after, endpoints.transient_waits.empty()
                                                            ? std::chrono::milliseconds(0)
                                                            : endpoints.transient_waits.back());
-            hold_host(from, clock::now() + wait);
+            patience.hold(from, clock::now() + wait);
         }
         if (is_server_error(head.status) && tries_left) {
             stderr_line("GET " + url + " answered status " + std::to_string(head.status) +
@@ -248,7 +248,7 @@ void run_in_hand::music_service_refused_audio(song_in_hand &song, const reply_he
         head.retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
                           : tries_spent                   ? endpoints.refusal_waits.back()
                                                           : endpoints.refusal_waits[song.refusals]);
-    hold_host(url, now + wait);
+    patience.hold(url, now + wait);
     if (tries_spent) {
         fail_song(song.file_name, "音乐服务暂时拒绝了请求",
                   "the music service still asks to wait (" + asked + ") after " +

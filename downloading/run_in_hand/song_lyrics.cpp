@@ -204,8 +204,9 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
         if (lyric_policy::refuses_client(code, lyrics.cookies_at_send)) {
             const auto now = clock::now();
             const std::string url = endpoints.music.origin() + lyric_query(lyrics.id);
-            host_refused(url, lyrics.sent_at, now);
-            hold_host(url, now + lyrics_policy.refused(lyrics.tries, lyrics.sent_at, -1, now).wait);
+            patience.refused(url, lyrics.sent_at, now);
+            patience.hold(url,
+                          now + lyrics_policy.refused(lyrics.tries, lyrics.sent_at, -1, now).wait);
             give_up_lyrics("code " + std::to_string(*code));
             return;
         }
@@ -220,7 +221,7 @@ void run_in_hand::lyrics_ended(lyrics_in_hand &lyrics)
             }
             return;
         }
-        host_answered(endpoints.music.origin() + lyric_query(lyrics.id));
+        patience.answered(endpoints.music.origin() + lyric_query(lyrics.id));
         lyrics_policy.answered();
         if (code && *code != 200) {
             // Not the service's word that there are none: the next run asks again.
@@ -244,12 +245,12 @@ void run_in_hand::lyrics_refused(lyrics_in_hand &lyrics, const std::string &why,
 {
     const auto now = clock::now();
     const std::string url = endpoints.music.origin() + lyric_query(lyrics.id);
-    host_refused(url, lyrics.sent_at, now);
+    patience.refused(url, lyrics.sent_at, now);
     const lyric_policy::refusal then =
         lyrics_policy.refused(lyrics.tries, lyrics.sent_at, retry_after, now);
     // Every request to the service waits, whether these lyrics are asked again or not: the
     // service asked it of the client, not of them.
-    hold_host(url, now + then.wait);
+    patience.hold(url, now + then.wait);
     switch (then.what) {
     case lyric_policy::refusal::give_up:
         give_up_lyrics(why + " for " + std::to_string(then.refused_for.count()) +
