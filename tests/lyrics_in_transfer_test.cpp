@@ -82,7 +82,10 @@ private slots:
         std::atomic<bool> released{false};
         hold_lyrics(world.music, released);
         // A second after the audio's last byte went, for the run to read it.
-        at_next_pump close([&] { QTimer::singleShot(1s, [&] { world.app.root->close(); }); });
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [&] { world.app.root->close(); });
+        at_next_pump close([&] { closer.start(1s); });
         const std::string audio = audio_for("1");
         world.resolver.server().Get("/API/wyy/api.php", [&](const httplib::Request &,
                                                             httplib::Response &response) {
