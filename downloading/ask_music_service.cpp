@@ -83,10 +83,7 @@ boost::json::value couldmusic::ask_music_service(const std::string &query)
 
         // Every request to the service waits, the next run's too when this is the last try.
         const bool tries_spent = refused >= endpoints.refusal_waits.size();
-        const std::chrono::milliseconds wait = endpoints.wait_asked(
-            reply.retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
-                               : tries_spent                   ? endpoints.refusal_waits.back()
-                                                               : endpoints.refusal_waits[refused]);
+        const std::chrono::milliseconds wait = endpoints.refusal_wait(reply.retry_after, refused);
         patience.hold(url, clock::now() + wait);
         if (tries_spent) {
             std::string what = "the music service still asks to wait (" + *asked + ")";

@@ -22,6 +22,15 @@ std::chrono::milliseconds services::wait_asked(std::int64_t retry_after,
     return std::min<std::chrono::milliseconds>(std::chrono::seconds(retry_after), max_retry_after);
 }
 
+std::chrono::milliseconds services::refusal_wait(std::int64_t retry_after,
+                                                 std::size_t earlier) const
+{
+    return wait_asked(retry_after,
+                      refusal_waits.empty()
+                          ? std::chrono::milliseconds(0)
+                          : refusal_waits[std::min(earlier, refusal_waits.size() - 1)]);
+}
+
 services build_services()
 {
     services s;

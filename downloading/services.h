@@ -3,6 +3,7 @@
 #include "downloading/net/host_pace.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ struct services {
     // none), up to max_retry_after, or else our own wait.
     std::chrono::milliseconds wait_asked(std::int64_t retry_after,
                                          std::chrono::milliseconds otherwise) const;
+    // The wait after a refusal that `earlier` refusals came before: its Retry-After, or else the
+    // refusal waits in turn, the last one for every later refusal.
+    std::chrono::milliseconds refusal_wait(std::int64_t retry_after, std::size_t earlier) const;
 };
 
 services build_services();

@@ -120,10 +120,7 @@ lyric_policy::refusal lyric_policy::refused(std::size_t tried, clock::time_point
     last_refusal = now;
     if (!refused_together || refusals == 0)
         ++refusals;
-    const std::size_t place = std::min(refusals - 1, endpoints.refusal_waits.size() - 1);
-    const std::chrono::milliseconds wait = endpoints.wait_asked(
-        retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
-                                                     : endpoints.refusal_waits[place]);
+    const std::chrono::milliseconds wait = endpoints.refusal_wait(retry_after, refusals - 1);
     const auto refused_for = std::chrono::duration_cast<std::chrono::seconds>(now - *refused_since);
     if (given_up_for || now - *refused_since >= endpoints.lyrics_refused_for)
         return {refusal::give_up, wait, refused_for};

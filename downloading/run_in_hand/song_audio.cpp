@@ -244,10 +244,7 @@ void run_in_hand::music_service_refused_audio(song_in_hand &song, const reply_he
     // As a lookup is: asked again after a wait that holds every request to the service, the
     // next run's too once this song has had its tries.
     const bool tries_spent = song.refusals >= endpoints.refusal_waits.size();
-    const std::chrono::milliseconds wait = endpoints.wait_asked(
-        head.retry_after, endpoints.refusal_waits.empty() ? std::chrono::milliseconds(0)
-                          : tries_spent                   ? endpoints.refusal_waits.back()
-                                                          : endpoints.refusal_waits[song.refusals]);
+    const std::chrono::milliseconds wait = endpoints.refusal_wait(head.retry_after, song.refusals);
     patience.hold(url, now + wait);
     if (tries_spent) {
         fail_song(song.file_name, "音乐服务暂时拒绝了请求",
