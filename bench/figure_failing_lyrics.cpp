@@ -88,9 +88,7 @@ void figure_failing_lyrics(bench_world &world)
 
     const double ratio = median(ratios);
     const bool all_lyrics = fewest_lyrics == lyrics_due;
-    int failing_songs = 0;
-    for (int index = 0; index < failing.songs; ++index)
-        failing_songs += failing.lyrics_fail(index) ? 1 : 0;
+    const int failing_songs = failing.songs_with_failing_lyrics();
     print_figure(
         QStringLiteral("figure 11, lyrics that fail: %1; %2 of the other %3 songs' lyrics in "
                        "the one run (goal all): %4; %5 of %6 songs saved whole; medians of the "

@@ -89,9 +89,7 @@ void figure_long_run_end(bench_world &world)
 
     const double tail = static_cast<double>(moments.done - *all_done) / 1e9;
     const double run = static_cast<double>(moments.done - moments.pressed) / 1e9;
-    int failing_songs = 0;
-    for (int index = 0; index < set.songs; ++index)
-        failing_songs += set.lyrics_fail(index) ? 1 : 0;
+    const int failing_songs = set.songs_with_failing_lyrics();
     print_figure(
         QStringLiteral("figure 12, a long run's end: %1 s (goal at most 10 s): %2; from the "
                        "button counting all %3 songs of %4 KiB done to 下载完成, %5 of them, the "

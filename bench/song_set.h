@@ -42,6 +42,14 @@ struct song_set {
         return every > 0 && index % every == (failing_lyrics_last ? every - 1 : every / 2);
     }
     bool has_lyrics(int index) const { return !instrumental(index) && !lyrics_fail(index); }
+    // The songs whose lyric requests answer 503 every time.
+    int songs_with_failing_lyrics() const
+    {
+        int failing = 0;
+        for (int index = 0; index < songs; ++index)
+            failing += lyrics_fail(index) ? 1 : 0;
+        return failing;
+    }
     // "song 0001.mp3", as wide as the count needs; its lyrics "song 0001.lrc".
     QString file_name(int index) const;
     QString lyric_file_name(int index) const;
