@@ -19,3 +19,24 @@ cached_install() {
     ln -sfn "$prefix" "$link"
     [[ -f "$prefix/built-from" && "$(<"$prefix/built-from")" == "$wanted" ]]
 }
+
+# build_into_cache NAME DEBIAN_PACKAGE: once cached_install found no install, builds the library
+# alone from DEBIAN_PACKAGE's Debian source with CMake, the script's toolchain and settings, on
+# every core (the first run of CI on a machine waits for it), into prefix. The source and its build
+# lie beside the install until it is whole, and its built-from, WANTED, is written last, so that an
+# install cut short is not taken for a finished one.
+build_into_cache() {
+    local name="$1" package="$2"
+    install_missing cmake ninja-build dpkg-dev debian-archive-keyring
+    work="$prefix.work"
+    log="$work/$name.log"
+    rm -rf "$prefix" "$work"
+    mkdir -p "$work"
+    debian_source "$package" "$work/src"
+    quiet cmake -S "$source_tree" -B "$work/build" -G Ninja --toolchain "$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "${settings[@]}"
+    quiet cmake --build "$work/build" -j"$(nproc)"
+    quiet cmake --install "$work/build"
+    echo "$wanted" >"$prefix/built-from"
+    rm -rf "$work"
+}

@@ -41,21 +41,5 @@ if cached_install taglib "$wanted" "$out/taglib"; then
     exit 0
 fi
 
-install_missing cmake ninja-build dpkg-dev debian-archive-keyring
-
-# The source and its build beside the install, until it is whole.
-work="$prefix.work"
-log="$work/taglib.log"
-rm -rf "$prefix" "$work"
-mkdir -p "$work"
-debian_source libtag1-dev "$work/src"
-
-# Only the library is built, on every core: the first run of CI on a machine waits for it.
-quiet cmake -S "$source_tree" -B "$work/build" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${settings[@]}"
-quiet cmake --build "$work/build" -j"$(nproc)"
-quiet cmake --install "$work/build"
-# Written last, so that an install cut short is not taken for a finished one.
-echo "$wanted" >"$prefix/built-from"
-rm -rf "$work"
+build_into_cache taglib libtag1-dev
 echo "TagLib for Windows: $package $version, built into $prefix"

@@ -31,20 +31,5 @@ if cached_install utf8proc "$wanted" "$out/utf8proc"; then
     exit 0
 fi
 
-install_missing cmake ninja-build dpkg-dev debian-archive-keyring
-
-# The source and its build beside the install, until it is whole.
-work="$prefix.work"
-log="$work/utf8proc.log"
-rm -rf "$prefix" "$work"
-mkdir -p "$work"
-debian_source libutf8proc-dev "$work/src"
-
-quiet cmake -S "$source_tree" -B "$work/build" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${settings[@]}"
-quiet cmake --build "$work/build" -j"$(nproc)"
-quiet cmake --install "$work/build"
-# Written last, so that an install cut short is not taken for a finished one.
-echo "$wanted" >"$prefix/built-from"
-rm -rf "$work"
+build_into_cache utf8proc libutf8proc-dev
 echo "utf8proc for Windows: $package $version, built into $prefix"
