@@ -37,6 +37,9 @@ public:
     // An album's tracks, or an artist's hot songs, each into a folder of its own.
     void get_album(const std::string &album_id_text);
     void get_artist(const std::string &artist_id_text);
+    // A radio's programs oldest first, or one program, into the radio's folder.
+    void get_radio(const std::string &radio_id_text);
+    void get_program(const std::string &program_id_text);
     void download();
     void run();
     void layout();

@@ -35,6 +35,13 @@ public:
                               const std::filesystem::path & /*folder*/, std::size_t /*songs*/)
     {
     }
+    // A listener's library: the run of its playlist k of n (from 1) starts, before its lookup,
+    // and ends with the status field's last text.
+    virtual void library_playlist_starting(std::size_t /*k*/, std::size_t /*n*/,
+                                           const std::string & /*name*/)
+    {
+    }
+    virtual void library_playlist_ended(const std::string & /*status*/) {}
     // What closed the window, for the line on stderr of the run it ended.
     virtual std::string closed_by() const { return "window closed"; }
     // A song of the run ended, by its file's name; a failed one with its reason for the user.

@@ -77,6 +77,15 @@ void couldmusic::look_up_and_download(const typed_id &typed)
     case id_kind::artist:
         get_artist(typed.id);
         break;
+    case id_kind::radio:
+        get_radio(typed.id);
+        break;
+    case id_kind::program:
+        get_program(typed.id);
+        break;
+    case id_kind::user:
+        // A library is the runs of its playlists, not one run.
+        throw std::logic_error("a library is looked up by its own runs");
     }
     make_run_folder(save_path);
     if (!song_list.empty())

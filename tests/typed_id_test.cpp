@@ -42,6 +42,12 @@ const char *kind_name(id_kind kind)
         return "album";
     case id_kind::artist:
         return "artist";
+    case id_kind::radio:
+        return "radio";
+    case id_kind::program:
+        return "program";
+    case id_kind::user:
+        return "user";
     }
     return "?";
 }

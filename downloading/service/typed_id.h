@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
-enum class id_kind { playlist, song, album, artist };
+// A radio (电台) is a podcast's list of programs; a user is a listener, whose library is their
+// playlists.
+enum class id_kind { playlist, song, album, artist, radio, program, user };
 
 struct typed_id {
     id_kind kind;

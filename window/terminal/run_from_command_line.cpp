@@ -89,6 +89,15 @@ std::string not_found_message(const typed_id &typed)
     case id_kind::artist:
         kind = "歌手";
         break;
+    case id_kind::radio:
+        kind = "电台";
+        break;
+    case id_kind::program:
+        kind = "节目";
+        break;
+    case id_kind::user:
+        kind = "用户";
+        break;
     }
     return std::string("没有找到") + kind + " " + typed.id;
 }
