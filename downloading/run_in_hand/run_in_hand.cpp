@@ -87,8 +87,9 @@ void run_in_hand::look_at_folder(const std::filesystem::path &folder_)
         names.mark_taken(taken);
 }
 
-std::string run_in_hand::audio_address(const std::string &id) const
+std::string run_in_hand::audio_address(const song_in_hand &song) const
 {
+    const std::string &id = song.details.audio_id ? *song.details.audio_id : song.id;
     // Without a resolver of the user's choice, the music service's own address, which redirects
     // to the audio on its CDN.
     if (endpoints.resolver.host.empty())

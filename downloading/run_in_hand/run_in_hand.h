@@ -200,7 +200,8 @@ private:
     // The same as count_failed, with the full reason on stderr.
     void fail_song(const std::string &name, const std::string &reason,
                    const std::string &full_reason, std::size_t place);
-    std::string audio_address(const std::string &id) const;
+    // Of the song's audio: a program's is its main track's.
+    std::string audio_address(const song_in_hand &song) const;
     // Runs the work on a disk worker, pumping with the given pump until it is done.
     void wait_on_a_disk_worker(const std::function<void()> &work,
                                const std::function<void()> &pump);

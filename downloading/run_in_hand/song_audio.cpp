@@ -77,7 +77,7 @@ void run_in_hand::advance_audio(song_in_hand &song)
         }
         [[fallthrough]];
     case step::ready: {
-        const std::string url = audio_address(song.id);
+        const std::string url = audio_address(song);
         if (now < song.retry_at || !take_turn(url, now))
             return;
         song.audio_sent_at = now;
@@ -133,7 +133,7 @@ void run_in_hand::advance_audio(song_in_hand &song)
             // Left unnamed, so that the next run asks for it again.
             const std::chrono::milliseconds came = *song.into->file->audio_length();
             const std::chrono::milliseconds track = *song.details.duration;
-            fail_song(song.file_name, short_audio_reason(came, track),
+            fail_song(song.file_name, song.details.short_reason.value_or(short_audio_reason(came, track)),
                       "the audio's MPEG frames last " + std::to_string(came.count()) +
                           " ms, under half of the track's " + std::to_string(track.count()) + " ms",
                       song.at);
@@ -157,7 +157,7 @@ void run_in_hand::try_audio_again(song_in_hand &song, std::chrono::milliseconds 
 
 void run_in_hand::audio_ended(song_in_hand &song)
 {
-    const std::string url = audio_address(song.id);
+    const std::string url = audio_address(song);
     const transfer_result result = *song.audio_result;
     song.audio_transfer.reset();
     song.audio_result.reset();
@@ -239,7 +239,7 @@ void run_in_hand::audio_ended(song_in_hand &song)
 void run_in_hand::music_service_refused_audio(song_in_hand &song, const reply_head &head,
                                               const std::string &asked)
 {
-    const std::string url = audio_address(song.id);
+    const std::string url = audio_address(song);
     const auto now = clock::now();
     // As a lookup is: asked again after a wait that holds every request to the service, the
     // next run's too once this song has had its tries.

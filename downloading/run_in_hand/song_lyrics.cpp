@@ -29,7 +29,7 @@ std::size_t unanswered(const std::deque<std::shared_ptr<lyrics_in_hand>> &queue)
 
 void run_in_hand::ask_for_lyrics(song_in_hand &song)
 {
-    if (lyrics_policy.turn_of(song.at) == lyric_policy::turn::none)
+    if (!song.details.has_lyrics || lyrics_policy.turn_of(song.at) == lyric_policy::turn::none)
         return;
     song.lyrics =
         std::make_shared<lyrics_in_hand>(client.transfers(), song.at, song.id, song.details);

@@ -56,3 +56,27 @@ std::string artist_query(const std::string &artist_id)
 {
     return "/api/artist/" + query_text(artist_id);
 }
+
+std::string radio_programs_query(const std::string &radio_id, std::int64_t offset)
+{
+    // Without asc=true the service lists the newest first.
+    return "/api/dj/program/byradio?radioId=" + query_text(radio_id) +
+           "&limit=" + std::to_string(radio_page_size) + "&offset=" + std::to_string(offset) +
+           "&asc=true";
+}
+
+std::string radio_query(const std::string &radio_id)
+{
+    return "/api/djradio/get?id=" + query_text(radio_id);
+}
+
+std::string program_query(const std::string &program_id)
+{
+    return "/api/dj/program/detail?id=" + query_text(program_id);
+}
+
+std::string library_query(const std::string &user_id, std::int64_t offset)
+{
+    return "/api/user/playlist?uid=" + query_text(user_id) +
+           "&limit=" + std::to_string(library_page_size) + "&offset=" + std::to_string(offset);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The typed ID as it goes into a query: as typed, except what an address cannot carry (spaces,
@@ -14,5 +15,13 @@ std::string resolver_query(const std::string &song_id);
 std::string media_query(const std::string &song_id);
 std::string album_query(const std::string &album_id);
 std::string artist_query(const std::string &artist_id);
+// A page of a radio's programs, oldest first, as many as the service gives a page.
+inline constexpr int radio_page_size = 500;
+std::string radio_programs_query(const std::string &radio_id, std::int64_t offset);
+std::string radio_query(const std::string &radio_id);
+std::string program_query(const std::string &program_id);
+// A page of the playlists a listener made and collected.
+inline constexpr int library_page_size = 1000;
+std::string library_query(const std::string &user_id, std::int64_t offset);
 // All track ids of a playlist.
 std::string playlist_track_ids_query(const std::string &playlist_id);

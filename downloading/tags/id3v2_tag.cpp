@@ -3,6 +3,7 @@
 #include "downloading/text/one_line.h"
 
 #include <taglib/attachedpictureframe.h>
+#include <taglib/commentsframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
@@ -47,6 +48,7 @@ std::string render_id3v2_3(const song_tags &tags)
     add_text(tag, "TRCK", number_text(tags.track_number));
     add_text(tag, "TPOS", tags.disc);
     add_text(tag, "TYER", number_text(tags.year));
+    add_text(tag, "TCON", tags.genre);
     if (tags.page) {
         // Before the cover, so that a later run finds it in the tag's first bytes.
         auto page = std::make_unique<TagLib::ID3v2::UrlLinkFrame>(TagLib::ByteVector("WOAS"));
@@ -62,6 +64,13 @@ std::string render_id3v2_3(const song_tags &tags)
         lyrics->setLanguage(TagLib::ByteVector("XXX"));
         lyrics->setText(unicode(*tags.lyrics));
         tag.addFrame(lyrics.release());
+    }
+    if (tags.comment && !tags.comment->empty()) {
+        // Lines kept: a program's description is its show notes.
+        auto comment = std::make_unique<TagLib::ID3v2::CommentsFrame>(TagLib::String::UTF16);
+        comment->setLanguage(TagLib::ByteVector("XXX"));
+        comment->setText(unicode(*tags.comment));
+        tag.addFrame(comment.release());
     }
     if (!tags.cover.empty()) {
         auto picture = std::make_unique<TagLib::ID3v2::AttachedPictureFrame>();

@@ -6,6 +6,8 @@
 namespace {
 
 constexpr std::string_view page_prefix = "https://music.163.com/song?id=";
+constexpr std::string_view program_page_prefix = "https://music.163.com/program?id=";
+constexpr std::string_view program_key_prefix = "program:";
 constexpr std::size_t header_size = 10;
 // The longest id a typed ID may be, and so the longest a file may name.
 constexpr std::size_t max_id_digits = 19;
@@ -59,24 +61,37 @@ bool is_frame_id(std::string_view id)
                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
-// The id in a page address as Melvoran writes it; a URL frame's text may end in a zero byte.
+bool is_id(std::string_view id)
+{
+    return !id.empty() && id.size() <= max_id_digits &&
+           std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The id in a page address as Melvoran writes it, a program's as its key; a URL frame's text
+// may end in a zero byte.
 std::optional<std::string> page_id(std::string_view address)
 {
     while (address.ends_with('\0'))
         address.remove_suffix(1);
-    if (!address.starts_with(page_prefix))
-        return std::nullopt;
-    const std::string_view id = address.substr(page_prefix.size());
-    if (id.empty() || id.size() > max_id_digits ||
-        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::string(id);
+    if (address.starts_with(page_prefix) && is_id(address.substr(page_prefix.size())))
+        return std::string(address.substr(page_prefix.size()));
+    if (address.starts_with(program_page_prefix) &&
+        is_id(address.substr(program_page_prefix.size())))
+        return program_key(std::string(address.substr(program_page_prefix.size())));
+    return std::nullopt;
 }
 
 } // namespace
 
+std::string program_key(const std::string &program_id)
+{
+    return std::string(program_key_prefix) + program_id;
+}
+
 std::string song_page_address(const std::string &id)
 {
+    if (id.starts_with(program_key_prefix))
+        return std::string(program_page_prefix) + id.substr(program_key_prefix.size());
     return std::string(page_prefix) + id;
 }
 

@@ -12,7 +12,12 @@
 
 inline constexpr std::size_t song_id_reach = std::size_t{64} * 1024;
 
-// The address of the song's page, https://music.163.com/song?id=<id>.
+// A radio's program is known the same way, by its own page, and in a run by a key of its own,
+// "program:<id>", which no song id can be.
+std::string program_key(const std::string &program_id);
+
+// The address of the song's page, https://music.163.com/song?id=<id>, or of the program's for a
+// program's key, https://music.163.com/program?id=<id>.
 std::string song_page_address(const std::string &id);
 
 // How many bytes from a file's start its ID3v2 tag takes, header included, given its first 10
@@ -21,7 +26,7 @@ std::size_t tag_extent(std::string_view header);
 // How many bytes from a file's start may hold the frame: its tag, at most song_id_reach.
 std::size_t song_id_extent(std::string_view header);
 
-// The song id of the first WOAS frame naming a song's page, read from a file's first bytes.
+// The song id, or the program's key, of the first WOAS frame naming a song's or a program's page, read from a file's first bytes.
 // The walk ends at the cover (APIC), the padding, the tag's end, the end of the bytes given, or
 // a frame that is not well formed; nothing is found in a tag Melvoran would not write
 // (unsynchronised, or the frame compressed or encrypted), and nothing throws.

@@ -72,8 +72,8 @@ std::optional<std::string> read_disc(const boost::json::value *value)
     return number ? std::optional<std::string>(std::to_string(*number)) : std::nullopt;
 }
 
-// The year of a time in milliseconds since 1970, within the four digits TYER holds. The service
-// gives an album's date as midnight in China (UTC+8), which in UTC is still the day before.
+} // namespace
+
 std::optional<int> read_year(const boost::json::value *value)
 {
     using std::chrono::milliseconds;
@@ -88,8 +88,6 @@ std::optional<int> read_year(const boost::json::value *value)
         std::chrono::sys_time<milliseconds>(milliseconds(*time + china_offset)));
     return static_cast<int>(std::chrono::year_month_day(day).year());
 }
-
-} // namespace
 
 song_tags read_song_tags(const boost::json::value &track)
 {
@@ -139,7 +137,9 @@ std::optional<std::string> artists_text(const std::vector<std::string> &artists)
 
 song_details read_song_details(const boost::json::value &track)
 {
-    song_details details{read_song_tags(track), read_cover_address(track), {}, {}};
+    song_details details;
+    details.tags = read_song_tags(track);
+    details.cover_address = read_cover_address(track);
     for (const std::string_view name : {"dt", "duration"}) {
         if (const std::optional<std::int64_t> length = positive(field(track, name))) {
             details.duration = std::chrono::milliseconds(*length);

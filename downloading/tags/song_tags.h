@@ -18,6 +18,10 @@ struct song_tags {
     std::optional<int> track_number;
     std::optional<std::string> disc; // "1" or "1/2", as ID3 writes a part of a set
     std::optional<int> year;
+    // A radio's program: "Podcast" as the genre, by which players keep shows apart from music,
+    // and the program's description as the comment (COMM).
+    std::optional<std::string> genre;
+    std::optional<std::string> comment;
     // The address of the song's page (WOAS), by which a later run knows the file's song.
     std::optional<std::string> page;
     // The song's lyrics (USLT), time stamps kept, as players that show timed lyrics read them;
@@ -35,6 +39,11 @@ struct song_tags {
 // bytes are fetched apart, from read_cover_address().
 song_tags read_song_tags(const boost::json::value &track);
 
+// The year of a time in milliseconds since 1970, within the four digits TYER holds; none for a
+// missing field or 0. The service gives an album's date as midnight in China (UTC+8), which in
+// UTC is still the day before, and a program's time of making the same way.
+std::optional<int> read_year(const boost::json::value *value);
+
 // The artists as one text, joined by "/" as ID3v2.3 separates performers; none without artists.
 std::optional<std::string> artists_text(const std::vector<std::string> &artists);
 
@@ -46,6 +55,13 @@ struct song_details {
     std::optional<std::chrono::milliseconds> duration; // "dt", or "duration" in the older shape
     // Why the reply's privileges say the service withholds the song, in the user's words.
     std::optional<std::string> withheld;
+    // A radio's program, whose audio is that of its main track, not of its own id; it has no
+    // lyrics to ask for. Songs have neither.
+    std::optional<std::string> audio_id;
+    bool has_lyrics = true;
+    // Why the audio may come shorter than its length, in the user's words: a paid program gives
+    // those who have not bought it a clip.
+    std::optional<std::string> short_reason;
 };
 
 song_details read_song_details(const boost::json::value &track);
