@@ -82,6 +82,7 @@ TEST_CASE("a radio's program is known by its own page, apart from a song of the 
     CHECK(file_of(on_disk, program_key("7")) == "001 - 第一期.mp3");
     CHECK(file_of(on_disk, "7") == "a song.mp3");
     CHECK(song_page_address(program_key("7")) == "https://music.163.com/program?id=7");
+    CHECK(id_of_key(program_key("7")) == "7");
 }
 
 TEST_CASE("an empty folder holds no song; a missing one is a disk error")
