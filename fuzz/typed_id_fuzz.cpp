@@ -1,6 +1,7 @@
 // Any bytes as UTF-8 text typed into either entry. The ID read is 1 to 19 ASCII digits; the
 // entry decides its kind only when the trimmed text is the ID itself, and anything else read
-// comes from a link of the music service, the same whichever entry holds it.
+// comes from a link of the music service, the same whichever entry holds it. The ID's own link
+// reads back as the ID.
 
 #include "downloading/service/typed_id.h"
 #include "downloading/text/utf8.h"
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     require(is_whole_id(in_playlist->id), "not 1 to 19 ASCII digits", text);
     require(in_playlist->id == in_song->id, "another id in the other entry", text);
+    require(read_typed_id(link_of(*in_playlist), id_kind::song) == in_playlist,
+            "its link read back as another id", text);
     if (in_playlist->id == trimmed(text)) {
         require(in_playlist->kind == id_kind::playlist && in_song->kind == id_kind::song,
                 "a typed id not of its entry's kind", text);

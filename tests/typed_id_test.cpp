@@ -20,6 +20,9 @@ constexpr id_kind playlist = id_kind::playlist;
 constexpr id_kind song = id_kind::song;
 constexpr id_kind album = id_kind::album;
 constexpr id_kind artist = id_kind::artist;
+constexpr id_kind radio = id_kind::radio;
+constexpr id_kind program = id_kind::program;
+constexpr id_kind user = id_kind::user;
 
 entry_text row(const char *what, id_kind entry, std::string text, id_kind kind, std::string id)
 {
@@ -117,6 +120,34 @@ TEST_CASE("entry texts")
             "6452"),
         row("artist path", song, "music.163.com/artist?id=6452", artist, "6452"),
         row("mobile artist", playlist, "https://y.music.163.com/m/artist?id=6452", artist, "6452"),
+        row("web player radio", playlist, "https://music.163.com/#/djradio?id=336355127", radio,
+            "336355127"),
+        row("web player radio, short route", song, "https://music.163.com/#/radio?id=336355127",
+            radio, "336355127"),
+        row("radio path", playlist, "music.163.com/radio?id=336355127&userid=9", radio,
+            "336355127"),
+        row("mobile radio", song, "https://y.music.163.com/m/radio?id=336355127", radio,
+            "336355127"),
+        row("radio share text", playlist,
+            "分享小明创建的电台《深夜电台》: https://y.music.163.com/m/radio?id=336355127&userid=9 "
+            "(来自@网易云音乐)",
+            radio, "336355127"),
+        row("web player program", playlist, "https://music.163.com/#/program?id=2061034798",
+            program, "2061034798"),
+        row("program id in the path", song, "https://music.163.com/program/2061034798/?userid=9",
+            program, "2061034798"),
+        row("web player's older program route", playlist,
+            "https://music.163.com/#/dj?id=2061034798", program, "2061034798"),
+        row("mobile program", song, "https://y.music.163.com/m/program?id=2061034798", program,
+            "2061034798"),
+        row("web player user page", playlist, "https://music.163.com/#/user/home?id=48353", user,
+            "48353"),
+        row("user page path", song, "music.163.com/user/home?id=48353", user, "48353"),
+        row("mobile user page", playlist, "https://y.music.163.com/m/user?id=48353", user, "48353"),
+        row("user page share text", song,
+            "分享小明的个人主页: https://y.music.163.com/m/user?id=48353&userid=9 "
+            "(来自@网易云音乐)",
+            user, "48353"),
 
         refused("only userid", playlist, "https://music.163.com/playlist?userid=9"),
         refused("another host", playlist, "https://music.evil.com/playlist?id=1"),
@@ -126,7 +157,11 @@ TEST_CASE("entry texts")
         refused("host in another link's path", song, "https://evil.com/music.163.com/song?id=1"),
         refused("other scheme", playlist, "ftp://music.163.com/playlist?id=1"),
         refused("album without its id", song, "https://music.163.com/#/album?userid=9"),
-        refused("user page", playlist, "https://music.163.com/#/user/home?id=9"),
+        refused("a user's follows", playlist, "https://music.163.com/#/user/follows?id=48353"),
+        refused("a user's events", song, "https://music.163.com/user/event?id=48353"),
+        refused("home of no user", playlist, "https://music.163.com/#/home?id=48353"),
+        refused("radio category", song,
+                "https://music.163.com/#/discover/djradio/category?id=2001"),
         refused("no id", song, "https://music.163.com/#/song"),
         refused("id not digits", song, "https://music.163.com/song?id=1e5"),
         refused("full-width id", song, "https://music.163.com/song?id=１２３"),
@@ -144,5 +179,28 @@ TEST_CASE("entry texts")
                 CHECK(found->id == c.read->id);
             }
         }
+    }
+}
+
+TEST_CASE("an ID's link is the web player's, read back as that ID in either entry")
+{
+    struct linked {
+        typed_id typed;
+        std::string link;
+    };
+    const std::vector<linked> cases{
+        {{playlist, "111"}, "https://music.163.com/#/playlist?id=111"},
+        {{song, "186016"}, "https://music.163.com/#/song?id=186016"},
+        {{album, "18905"}, "https://music.163.com/#/album?id=18905"},
+        {{artist, "6452"}, "https://music.163.com/#/artist?id=6452"},
+        {{radio, "336355127"}, "https://music.163.com/#/djradio?id=336355127"},
+        {{program, "2061034798"}, "https://music.163.com/#/program?id=2061034798"},
+        {{user, "48353"}, "https://music.163.com/#/user/home?id=48353"},
+    };
+    for (const linked &one : cases) {
+        CAPTURE(kind_name(one.typed.kind));
+        CHECK(link_of(one.typed) == one.link);
+        CHECK(read_typed_id(one.link, playlist) == one.typed);
+        CHECK(read_typed_id(one.link, song) == one.typed);
     }
 }

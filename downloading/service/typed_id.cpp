@@ -31,7 +31,29 @@ std::optional<id_kind> kind_named(std::string_view segment)
         return id_kind::album;
     if (segment == "artist")
         return id_kind::artist;
+    // The web player's radio page is "djradio", the site's and the app's "radio"; "dj" is the
+    // web player's older route to a program.
+    if (segment == "djradio" || segment == "radio")
+        return id_kind::radio;
+    if (segment == "program" || segment == "dj")
+        return id_kind::program;
+    if (segment == "user")
+        return id_kind::user;
     return std::nullopt;
+}
+
+// The kind a route's segments name: the last one, but a listener's page is "/user/home", where
+// "home" stands for the segment before it. Other pages of a listener ("/user/follows",
+// "/user/event") are not their library.
+std::optional<id_kind> kind_of_route(const std::vector<std::string_view> &segments)
+{
+    if (segments.empty())
+        return std::nullopt;
+    if (segments.back() == "home")
+        return segments.size() >= 2 && segments[segments.size() - 2] == "user"
+                   ? std::optional(id_kind::user)
+                   : std::nullopt;
+    return kind_named(segments.back());
 }
 
 bool is_alpha(char c)
@@ -124,10 +146,9 @@ route route_of(std::string_view rest)
     return r;
 }
 
-// The id and kind a link of the music service names: the digits after /playlist/, /song/,
-// /album/ or /artist/,
-// or the "id" item of the query. The web player routes by the fragment ("/#/playlist?id=1"),
-// which then stands for the path and query.
+// The id and kind a link of the music service names: the digits after the segment naming its
+// kind (/playlist/, /song/, /program/...), or the "id" item of the query. The web player routes by
+// the fragment ("/#/playlist?id=1"), which then stands for the path and query.
 std::optional<typed_id> linked_id(std::string_view address)
 {
     // Punctuation closing a sentence is not part of the link.
@@ -163,11 +184,13 @@ std::optional<typed_id> linked_id(std::string_view address)
         path.remove_prefix(std::min(slash + 1, path.size()));
     }
     if (segments.size() >= 2 && is_whole_id(segments.back())) {
-        if (const auto kind = kind_named(segments[segments.size() - 2]))
-            return typed_id{*kind, std::string(segments.back())};
+        const std::string id(segments.back());
+        segments.pop_back();
+        if (const auto kind = kind_of_route(segments))
+            return typed_id{*kind, id};
         return std::nullopt;
     }
-    const auto kind = segments.empty() ? std::nullopt : kind_named(segments.back());
+    const auto kind = kind_of_route(segments);
     const auto id = id_item(chosen.query);
     if (!kind || !id || !is_whole_id(*id))
         return std::nullopt;
@@ -193,4 +216,33 @@ std::optional<typed_id> read_typed_id(const std::string &text, id_kind entry)
     if (!is_whole_id(bare))
         return std::nullopt;
     return typed_id{entry, bare};
+}
+
+std::string link_of(const typed_id &typed)
+{
+    const char *route = "";
+    switch (typed.kind) {
+    case id_kind::playlist:
+        route = "playlist";
+        break;
+    case id_kind::song:
+        route = "song";
+        break;
+    case id_kind::album:
+        route = "album";
+        break;
+    case id_kind::artist:
+        route = "artist";
+        break;
+    case id_kind::radio:
+        route = "djradio";
+        break;
+    case id_kind::program:
+        route = "program";
+        break;
+    case id_kind::user:
+        route = "user/home";
+        break;
+    }
+    return std::string("https://music.163.com/#/") + route + "?id=" + typed.id;
 }

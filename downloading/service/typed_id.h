@@ -18,3 +18,7 @@ struct typed_id {
 // service anywhere in the text gives its id and its own kind; otherwise the text without
 // surrounding spaces. Empty when what remains is not a whole ID (1 to 19 decimal digits).
 std::optional<typed_id> read_typed_id(const std::string &text, id_kind entry);
+
+// The web player's link of the ID's page, "https://music.163.com/#/djradio?id=1", which
+// read_typed_id reads back as the same ID in either entry.
+std::string link_of(const typed_id &typed);
