@@ -115,6 +115,27 @@ TEST_CASE("a file given up leaves nothing")
     }
 }
 
+TEST_CASE("a file cut back to its first bytes goes on from there")
+{
+    for (const mode_case &c : modes) {
+        SUBCASE(c.what)
+        {
+            const scratch_folder folder;
+            // Past the write-back step, so that the cut comes behind bytes already on their way.
+            const std::string cut_off(5 << 20, 'x');
+            {
+                song_file file(folder.path(), c.mode);
+                file.write("tag", 3);
+                file.write(cut_off.data(), static_cast<std::int64_t>(cut_off.size()));
+                file.truncate(3);
+                file.write("whole song", 10);
+                CHECK(file.commit("歌.mp3"));
+            }
+            CHECK(read_all(folder / "歌.mp3") == "tagwhole song");
+        }
+    }
+}
+
 TEST_CASE("a missing folder is a disk error")
 {
     for (const mode_case &c : modes) {

@@ -32,6 +32,16 @@ void song_download::take_as_is(const char *data, std::size_t size)
     audio_written += static_cast<std::int64_t>(size);
 }
 
+void song_download::start_over()
+{
+    file->truncate(static_cast<std::int64_t>(tag.size()));
+    audio = service_tag_filter();
+    length = mpeg_length();
+    passed.clear();
+    audio_written = 0;
+    audio_ended = false;
+}
+
 song_download::ending song_download::commit(const std::string &file_name)
 {
     if (!audio_ended) {

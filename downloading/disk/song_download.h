@@ -23,6 +23,8 @@ public:
     void take(const char *data, std::size_t size);
     // Bytes that are not audio (a file beside the song), written as they are.
     void take_as_is(const char *data, std::size_t size);
+    // The audio begins again from its first byte, the file cut back to the tag.
+    void start_over();
     // Closes the file; one without a name is gone.
     void close() { file.reset(); }
 

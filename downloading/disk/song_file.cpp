@@ -3,6 +3,7 @@
 #include "downloading/disk/leftover_temporaries.h"
 #include "downloading/disk/utf8_path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -270,6 +271,19 @@ void song_file::write(const char *data, std::int64_t size)
         written_back = written;
     }
 #endif
+}
+
+void song_file::truncate(std::int64_t size)
+{
+#if defined(_WIN32)
+    as_disk_error(folder, [&] { system_file->truncate(size); });
+#else
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0 ||
+        ::lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0)
+        fail("cannot cut back a file in " + utf8_of_path(folder));
+#endif
+    written = size;
+    written_back = std::min(written_back, size);
 }
 
 void song_file::replace(const std::string &file_name)

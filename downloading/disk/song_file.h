@@ -49,6 +49,9 @@ public:
     song_file &operator=(const song_file &) = delete;
 
     void write(const char *data, std::int64_t size);
+    // Cuts the file back to its first bytes, the next write going on from there: a body that
+    // starts over keeps the tag before it.
+    void truncate(std::int64_t size);
     // Syncs the bytes to disk and gives them the name (UTF-8) in the folder without ever
     // replacing what is there. Returns false, keeping the existing entry, when the name is taken.
     bool commit(const std::string &file_name);

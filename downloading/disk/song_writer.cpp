@@ -68,6 +68,11 @@ void song_writer::append(std::string bytes)
     post(std::move(take), size);
 }
 
+void song_writer::start_over()
+{
+    post([](state &s) { s.download.start_over(); });
+}
+
 void song_writer::finish(std::string file_name)
 {
     finishing = true;

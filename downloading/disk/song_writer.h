@@ -35,6 +35,8 @@ public:
     void append(const char *data, std::size_t size);
     // Audio bytes, taken as they are: what came while the song waited for its tag.
     void append(std::string bytes);
+    // The audio handed over so far is dropped, in the file too: what follows is its first byte.
+    void start_over();
     // Bytes handed over and not yet written.
     std::int64_t waiting() const { return shared->waiting.load(); }
     // Gives the file its name (UTF-8) once everything before is written and synced. Once it has

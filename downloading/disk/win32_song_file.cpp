@@ -59,6 +59,14 @@ void win32_song_file::write(const char *data, std::size_t size)
     }
 }
 
+void win32_song_file::truncate(std::int64_t size)
+{
+    LARGE_INTEGER at{};
+    at.QuadPart = size;
+    if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get()))
+        throw win32_error("cannot cut back", folder + L'\\' + temporary_name, ::GetLastError());
+}
+
 bool win32_song_file::commit(const std::wstring &file_name)
 {
     return give_name(file_name, false);

@@ -4,6 +4,7 @@
 #include "downloading/disk/win32_file_error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // A song being written into a folder; it has its name only once complete. Until then it is a
@@ -24,6 +25,8 @@ public:
 
     // A piece of the body as it arrives.
     void write(const char *data, std::size_t size);
+    // Cuts it back to its first bytes, the next write going on from there.
+    void truncate(std::int64_t size);
 
     // Flushes to disk, then gives the file its name in the folder. False, leaving nothing of
     // ours and the existing entry untouched, when the name is taken.
