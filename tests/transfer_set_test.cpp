@@ -23,8 +23,12 @@ transfer_set new_set()
 
 transfer_request request_to(const fake_service &service, const std::string &path)
 {
-    return {
-        service.endpoint().origin() + path, redirects::https_only, codings::identity, 1 << 24, {}};
+    return {service.endpoint().origin() + path,
+            redirects::https_only,
+            codings::identity,
+            1 << 24,
+            {},
+            {}};
 }
 
 // A body in memory that can be made to take no more for a while.

@@ -95,7 +95,7 @@ reply_head http_client::get(const std::string &url, redirects allowed, codings a
 {
     std::optional<transfer_result> ended;
     const transfer_set::transfer_id id =
-        set->start({url, allowed, accepted, max_size, {}}, into,
+        set->start({url, allowed, accepted, max_size, {}, {}}, into,
                    [&ended](const transfer_result &result) { ended = result; });
     // Leaving by an exception of the hook ends the transfer.
     struct canceller {

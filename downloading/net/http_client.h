@@ -29,6 +29,11 @@ struct reply_head {
     std::int64_t length = -1;      // as declared, -1 when unknown
     std::int64_t retry_after = -1; // seconds a refusal asks the client to wait, -1 when not said
     std::string address;           // where it came from, after the redirects
+    // What a later request for the rest needs: the body's validators and, of a 206, the range
+    // it holds. Empty when not said.
+    std::string etag;
+    std::string last_modified;
+    std::string content_range;
 };
 
 struct http_reply {

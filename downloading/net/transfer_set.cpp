@@ -43,6 +43,16 @@ reply_head head_of(CURL *handle)
     curl_off_t wait = 0;
     if (curl_easy_getinfo(handle, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait > 0)
         head.retry_after = wait;
+    // Of the final reply only: a redirect's own head says nothing of the body.
+    const auto header = [handle](const char *name) {
+        curl_header *found = nullptr;
+        return curl_easy_header(handle, name, 0, CURLH_HEADER, -1, &found) == CURLHE_OK && found
+                   ? std::string(found->value)
+                   : std::string();
+    };
+    head.etag = header("ETag");
+    head.last_modified = header("Last-Modified");
+    head.content_range = header("Content-Range");
     return head;
 }
 
@@ -64,6 +74,8 @@ struct transfer_set::transfer {
     bool paused = false;
     std::exception_ptr failure;
     std::array<char, CURL_ERROR_SIZE> error_text{};
+    // The set's header lines and the request's own, when it has any.
+    std::unique_ptr<curl_slist, list_deleter> own_headers;
 
     curl_off_t bytes_seen = 0;
     steady_clock::time_point last_byte = steady_clock::now();
@@ -140,12 +152,17 @@ transfer_set::transfer_set(const std::map<std::string, std::string> &headers, st
     for (const auto &[name, value] : headers) {
         std::string line = name;
         line.append(": ").append(value);
-        curl_slist *grown = curl_slist_append(header_list.get(), line.c_str());
-        if (!grown)
-            throw transfer_error("out of memory for request headers");
-        (void)header_list.release();
-        header_list.reset(grown);
+        append_header(header_list, line.c_str());
     }
+}
+
+void transfer_set::append_header(std::unique_ptr<curl_slist, list_deleter> &list, const char *line)
+{
+    curl_slist *grown = curl_slist_append(list.get(), line);
+    if (!grown)
+        throw transfer_error("out of memory for request headers");
+    (void)list.release();
+    list.reset(grown);
 }
 
 transfer_set::~transfer_set()
@@ -167,7 +184,13 @@ void transfer_set::configure(transfer &t, const transfer_request &request)
     set(CURLOPT_ERRORBUFFER, t.error_text.data());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_HTTPGET, 1L);
-    set(CURLOPT_HTTPHEADER, header_list.get());
+    if (!request.headers.empty()) {
+        for (const curl_slist *line = header_list.get(); line; line = line->next)
+            append_header(t.own_headers, line->data);
+        for (const std::string &line : request.headers)
+            append_header(t.own_headers, line.c_str());
+    }
+    set(CURLOPT_HTTPHEADER, t.own_headers ? t.own_headers.get() : header_list.get());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR,
         request.allowed == redirects::https_only ? "https" : "http,https");

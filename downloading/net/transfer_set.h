@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -23,6 +24,8 @@ struct transfer_request {
     std::int64_t max_size = 0;
     // Silence that fails the transfer; zero takes the set's own limit.
     std::chrono::seconds stall_limit{0};
+    // Header lines of this request alone, after the set's own ("Range: bytes=100-").
+    std::vector<std::string> headers;
 };
 
 // How a transfer ended: the final reply's head, or why it failed (a transfer_error, or what the
@@ -81,6 +84,7 @@ private:
         void operator()(curl_slist *list) const { curl_slist_free_all(list); }
     };
 
+    static void append_header(std::unique_ptr<curl_slist, list_deleter> &list, const char *line);
     void configure(transfer &t, const transfer_request &request);
     void finish(transfer &t, CURLcode result);
     void watch_stalls();

@@ -159,7 +159,8 @@ private:
     bool take_turn(const std::string &url, clock::time_point now);
     void advance_audio(song_in_hand &song);
     void audio_ended(song_in_hand &song);
-    void try_audio_again(song_in_hand &song, std::chrono::milliseconds wait);
+    // After the wait of its tries so far; a try not counted leaves them as they are.
+    void try_audio_again(song_in_hand &song, bool counted = true);
     // The music service asked to wait instead of answering the song's media address.
     void music_service_refused_audio(song_in_hand &song, const reply_head &head,
                                      const std::string &asked);

@@ -43,6 +43,9 @@ std::string reason_for_user(transfer_fault fault)
     }
 }
 
+// A try that brings at least this much more of a body than any try before is not counted.
+constexpr std::int64_t free_try_step = std::int64_t{1} << 20;
+
 bool is_server_error(long status)
 {
     return status >= 500 && status <= 599;
@@ -77,16 +80,28 @@ void run_in_hand::advance_audio(song_in_hand &song)
         }
         [[fallthrough]];
     case step::ready: {
-        const std::string url = audio_address(song);
+        // A body cut off is asked for from where it stopped, of the address it came from: a
+        // CDN's signed one, not the media address again.
+        const bool rest = song.into && song.into->rest_may_be_asked();
+        const std::string url = rest && !song.into->first.address.empty() ? song.into->first.address
+                                                                          : audio_address(song);
         if (now < song.retry_at || !take_turn(url, now))
             return;
         song.audio_sent_at = now;
-        // A new file for every try: nothing of a broken one is kept.
-        song.into = std::make_unique<audio_sink>(disk, folder, song.details.duration);
+        if (!song.into)
+            song.into = std::make_unique<audio_sink>(disk, folder, song.details.duration);
+        song.into->asking(url, rest);
         song.audio_result.reset();
-        song.audio_transfer = client.transfers().start(
-            {url, redirects::http_or_https, codings::identity, endpoints.max_song_size, {}},
-            *song.into, [&song](const transfer_result &result) { song.audio_result = result; });
+        transfer_request request{
+            url, redirects::http_or_https, codings::identity, endpoints.max_song_size, {}, {}};
+        if (rest) {
+            request.max_size -= song.into->received;
+            request.headers = rest_request_headers(song.into->first, song.into->received);
+        }
+        song.audio_transfer =
+            client.transfers().start(request, *song.into, [&song](const transfer_result &result) {
+                song.audio_result = result;
+            });
         song.audio = step::asking;
         return;
     }
@@ -148,17 +163,21 @@ void run_in_hand::advance_audio(song_in_hand &song)
     }
 }
 
-void run_in_hand::try_audio_again(song_in_hand &song, std::chrono::milliseconds wait)
+void run_in_hand::try_audio_again(song_in_hand &song, bool counted)
 {
-    song.into.reset();
+    const std::vector<std::chrono::milliseconds> &waits = endpoints.transient_waits;
+    const std::chrono::milliseconds wait = waits.empty()
+                                               ? std::chrono::milliseconds(0)
+                                               : waits[std::min(song.tries, waits.size() - 1)];
     song.retry_at = std::chrono::steady_clock::now() + wait;
-    ++song.tries;
+    if (counted)
+        ++song.tries;
     song.audio = song_in_hand::audio_step::ready;
 }
 
 void run_in_hand::audio_ended(song_in_hand &song)
 {
-    const std::string url = audio_address(song);
+    const std::string url = song.into->address();
     const transfer_result result = *song.audio_result;
     song.audio_transfer.reset();
     song.audio_result.reset();
@@ -169,9 +188,18 @@ void run_in_hand::audio_ended(song_in_hand &song)
             std::rethrow_exception(result.failure);
         } catch (transfer_error &failure) {
             failure.service = service_kind::audio;
-            if (is_transient(failure.fault) && tries_left) {
-                stderr_line(std::string(failure.what()) + "; trying again");
-                try_audio_again(song, endpoints.transient_waits[song.tries]);
+            // A try that brought the body well beyond any before is not held against the song,
+            // so that a line that drops every few minutes still brings a long program home.
+            // Each such try holds a further MiB, so there are no more of them than the song's
+            // MiB, at most max_song_size's.
+            const bool further = song.into->went_further(free_try_step);
+            if (is_transient(failure.fault) && (further || tries_left)) {
+                stderr_line(
+                    std::string(failure.what()) +
+                    (song.into->rest_may_be_asked()
+                         ? "; asking for the rest from byte " + std::to_string(song.into->received)
+                         : std::string("; trying again")));
+                try_audio_again(song, !further);
                 return;
             }
             if (!fails_only_the_song(failure))
@@ -186,7 +214,7 @@ void run_in_hand::audio_ended(song_in_hand &song)
     // The media address's own answer, or the CDN's it redirected to.
     const std::string &from = head.address.empty() ? url : head.address;
     std::optional<std::string> asked;
-    if (!song.into->file) {
+    if (!song.into->song) {
         asked = status_asking_to_wait(head.status);
         if (!asked && patience.on_music_service(from))
             asked = code_asking_to_wait(service_code_of(song.into->other));
@@ -198,7 +226,7 @@ void run_in_hand::audio_ended(song_in_hand &song)
     }
     patience.answered(url);
     media_refused_since.reset();
-    if (!song.into->file) {
+    if (!song.into->song) {
         // A host asking to wait holds every new request to it, this song's next try too.
         if (asked) {
             const std::chrono::milliseconds wait =
@@ -207,10 +235,18 @@ void run_in_hand::audio_ended(song_in_hand &song)
                                                            : endpoints.transient_waits.back());
             patience.hold(from, clock::now() + wait);
         }
+        if (song.into->asked_rest() && tries_left) {
+            // Not the rest of the body that is in hand: the song starts over.
+            song.into->forget_rest();
+            stderr_line("GET " + url + " answered status " + std::to_string(head.status) +
+                        " with no rest of the song; starting it over");
+            try_audio_again(song);
+            return;
+        }
         if (is_server_error(head.status) && tries_left) {
             stderr_line("GET " + url + " answered status " + std::to_string(head.status) +
                         "; trying again");
-            try_audio_again(song, endpoints.transient_waits[song.tries]);
+            try_audio_again(song);
             return;
         }
         if (is_service_404_page(head.address, endpoints.music.host)) {
@@ -255,7 +291,6 @@ void run_in_hand::music_service_refused_audio(song_in_hand &song, const reply_he
         song.audio = song_in_hand::audio_step::over;
     } else {
         ++song.refusals;
-        song.into.reset();
         song.audio = song_in_hand::audio_step::ready;
     }
     // A service that answers none of the songs for long refuses the client, not a moment's

@@ -5,6 +5,7 @@
 #include "downloading/disk/song_writer.h"
 #include "downloading/disk/worker_outcome.h"
 #include "downloading/net/http_client.h"
+#include "downloading/net/rest_of_body.h"
 #include "downloading/net/transfer_set.h"
 #include "downloading/service/song_answer.h"
 #include "downloading/tags/song_tags.h"
@@ -17,10 +18,11 @@
 #include <optional>
 #include <string>
 
-// The body of one audio answer: into the song's file by the disk workers when the head says it is
-// a song, read to its end and dropped when not, so that the connection stays usable. The file's
-// tag comes first, so a song's bytes wait in memory until its tag is given: the run gives it
-// once it knows what the tag says of the lyrics.
+// The body of a song's audio answers: into the song's file by the disk workers when the head
+// says it is a song, read to its end and dropped when not, so that the connection stays usable.
+// The file's tag comes first, so a song's bytes wait in memory until its tag is given: the run
+// gives it once it knows what the tag says of the lyrics. A body cut off stays, for the next try
+// to ask for the rest of it; one that starts over cuts the file back to the tag.
 class audio_sink : public reply_sink {
 public:
     audio_sink(disk_workers &disk, std::filesystem::path folder,
@@ -30,15 +32,67 @@ public:
         , track_length(track_length)
     {
     }
-    void begin(const reply_head &head) override { song = is_song(head); }
+
+    // A try is asked of that address: for the rest of the body in hand, or for all of it.
+    void asking(std::string address, bool for_rest)
+    {
+        asked = std::move(address);
+        rest_from = for_rest ? std::optional(received) : std::nullopt;
+        most_received = std::max(most_received, received);
+        started_over = false;
+        song = false;
+        other.clear();
+    }
+    // Whether the next try may ask for the rest of what is in hand.
+    bool rest_may_be_asked() const { return received > 0 && rest_can_be_asked(first); }
+    // Whether the try under way asked for the rest.
+    bool asked_rest() const { return rest_from.has_value(); }
+    // Where the try under way was asked.
+    const std::string &address() const { return asked; }
+    // What is in hand may be asked for no more: the host did not give its rest.
+    void forget_rest() { first = reply_head(); }
+    // Whether the try under way went on with the body and brought at least that many bytes
+    // beyond the most any try before it held.
+    bool went_further(std::int64_t step) const
+    {
+        return !started_over && rest_can_be_asked(first) && received >= most_received + step;
+    }
+
+    void begin(const reply_head &head) override
+    {
+        if (rest_from) {
+            song = is_rest_of(first, head, *rest_from, asked);
+            if (song)
+                return;
+            // Only a whole body starts the song over from this answer.
+            forget_rest();
+            if (head.status != 200)
+                return;
+        }
+        song = is_song(head);
+        if (!song)
+            return;
+        if (received > 0) {
+            received = 0;
+            early.clear();
+            if (file)
+                file->start_over();
+            started_over = true;
+        }
+        first = head;
+    }
     void take(const char *data, std::size_t size) override
     {
+        if (!song) {
+            if (other.size() < most_kept)
+                other.append(data, std::min(size, most_kept - other.size()));
+            return;
+        }
+        received += static_cast<std::int64_t>(size);
         if (file)
             file->append(data, size);
-        else if (song)
+        else
             early.append(data, size);
-        else if (other.size() < most_kept)
-            other.append(data, std::min(size, most_kept - other.size()));
     }
     // More than this of one song waiting for the disk pauses its transfer, so that memory stays
     // flat on a slow disk.
@@ -68,12 +122,23 @@ public:
     std::filesystem::path folder;
     // The track's, when the service says it: what the audio is held up against.
     std::optional<std::chrono::milliseconds> track_length;
-    bool song = false;                 // the head says the answer is a song
+    bool song = false;                 // the answer under way is the song, or the rest of it
     std::string early;                 // of a song, before its tag
     std::unique_ptr<song_writer> file; // once the song has its tag
     // The start of an answer that is no song, where the music service says why it refused.
     static constexpr std::size_t most_kept = 4096;
     std::string other;
+
+    // The head of the answer whose body is in hand, and how much of it: the rest is asked of
+    // where it came from.
+    reply_head first;
+    std::int64_t received = 0;
+
+private:
+    std::string asked;
+    std::optional<std::int64_t> rest_from;
+    std::int64_t most_received = 0; // by the tries before the one under way
+    bool started_over = false;      // the try under way began the body again
 };
 
 // A reply kept whole in memory, with the transfer that brings it.

@@ -129,7 +129,7 @@ void run_in_hand::advance_lyrics(lyrics_in_hand &lyrics)
         lyrics.cookies_at_send = client.transfers().cookies_held();
         lyrics.reply.clear();
         lyrics.reply.transfer = client.transfers().start(
-            {url, redirects::https_only, codings::any, endpoints.max_lyrics_size, {}},
+            {url, redirects::https_only, codings::any, endpoints.max_lyrics_size, {}, {}},
             lyrics.reply.sink,
             [&lyrics](const transfer_result &result) { lyrics.reply.result = result; });
         lyrics.now = step::asking;

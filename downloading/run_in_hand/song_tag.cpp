@@ -16,11 +16,16 @@ const cover_in_hand &run_in_hand::cover_at(const std::string &address)
             cover.ready = true;
             return cover;
         }
-        cover.reply.transfer = client.transfers().start(
-            {address, redirects::https_only, codings::identity,
-             static_cast<std::int64_t>(max_cover_size), endpoints.cover_stall_timeout},
-            cover.reply.sink,
-            [&cover](const transfer_result &result) { cover.reply.result = result; });
+        cover.reply.transfer =
+            client.transfers().start({address,
+                                      redirects::https_only,
+                                      codings::identity,
+                                      static_cast<std::int64_t>(max_cover_size),
+                                      endpoints.cover_stall_timeout,
+                                      {}},
+                                     cover.reply.sink, [&cover](const transfer_result &result) {
+                                         cover.reply.result = result;
+                                     });
     }
     cover_in_hand &cover = *known;
     if (cover.ready || !cover.reply.result)

@@ -22,7 +22,8 @@ fake_service::fake_service(const char *cert, const char *host)
         const std::lock_guard guard(lock);
         log.push_back({request.path, request.target, request.get_header_value("User-Agent"),
                        request.get_header_value("Accept-Encoding"), request.remote_port,
-                       request.get_header_value("Cookie"), std::chrono::steady_clock::now()});
+                       request.get_header_value("Cookie"), std::chrono::steady_clock::now(),
+                       request.get_header_value("Range"), request.get_header_value("If-Range")});
         return httplib::Server::HandlerResponse::Unhandled;
     });
     port = http.bind_to_any_port(host);

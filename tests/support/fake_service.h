@@ -25,6 +25,8 @@ public:
         int remote_port;
         std::string cookie;                       // the Cookie header, empty when none
         std::chrono::steady_clock::time_point at; // as it arrived
+        std::string range;                        // the Range header, empty when none
+        std::string if_range;
     };
 
     explicit fake_service(const char *cert = "server", const char *host = "127.0.0.1");
