@@ -115,6 +115,12 @@ bench_services::bench_services(const generated_audio &audio, const std::vector<s
     serve_audio(audio);
 }
 
+void bench_services::cut_next(std::uint64_t song, qint64 after)
+{
+    const std::scoped_lock held(cut_lock);
+    cuts[std::to_string(song)] = after;
+}
+
 QString bench_services::audio_url(std::uint64_t song) const
 {
     return QString::fromStdString(resolver.endpoint().origin() +
@@ -270,17 +276,31 @@ void bench_services::serve_audio(const generated_audio &audio)
         const std::uint64_t song = std::stoull(id);
         const qint64 bytes_per_second = rate;
         const auto started = std::chrono::steady_clock::now();
+        qint64 cut_at = found->second;
+        if (request.ranges.empty()) {
+            const std::scoped_lock held(cut_lock);
+            if (const auto cut = cuts.find(id); cut != cuts.end()) {
+                cut_at = cut->second;
+                cuts.erase(cut);
+            }
+        }
+        // A song's bytes never change: its id names them. The library answers a Range itself.
+        response.set_header("ETag", "\"" + id + "\"");
         response.set_content_provider(
             static_cast<size_t>(found->second), "audio/mpeg",
-            [&audio, song, bytes_per_second, started](size_t offset, size_t length,
-                                                      httplib::DataSink &sink) {
-                std::string_view piece = audio.piece(song, offset, length);
+            [this, &audio, song, bytes_per_second, started, cut_at](size_t offset, size_t length,
+                                                                    httplib::DataSink &sink) {
+                if (static_cast<qint64>(offset) >= cut_at)
+                    return false; // the connection dropped
+                std::string_view piece = audio.piece(
+                    song, offset, std::min<size_t>(length, static_cast<size_t>(cut_at) - offset));
                 if (bytes_per_second > 0) {
                     // A piece leaves once the line would have carried it to its last byte.
                     piece = piece.substr(0, throttled_piece);
                     std::this_thread::sleep_until(
                         started + time_to_send(offset + piece.size(), bytes_per_second));
                 }
+                audio_sent += static_cast<qint64>(piece.size());
                 return sink.write(piece.data(), piece.size());
             });
     };

@@ -83,6 +83,12 @@ public:
     // past that, and -460 to everything once it has refused more than lockout_after within a
     // minute, as the real one rations a client.
     void limit_music(std::size_t per_second, std::size_t lockout_after);
+    // The next answer for the song from its first byte drops its connection after that many
+    // bytes, as a line that drops does. Every answer names its song by an ETag and honours a
+    // Range, so that the rest can be asked for.
+    void cut_next(std::uint64_t song, qint64 after);
+    // The songs' bytes sent so far, of every answer.
+    qint64 audio_bytes_sent() const { return audio_sent; }
     // Ends the limit, and says what it saw.
     limit_seen lift_music_limit();
 
@@ -107,6 +113,9 @@ private:
     std::mutex limit_lock;
     std::shared_ptr<request_limit> limit; // none when the service answers everything
     std::atomic<std::size_t> limit_answered{0};
+    std::mutex cut_lock;
+    std::map<std::string, qint64> cuts; // by song id, for its next answer from its first byte
+    std::atomic<qint64> audio_sent{0};
     fake_service music;
     fake_service resolver;
     fake_service images;

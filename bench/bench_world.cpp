@@ -14,7 +14,7 @@ namespace {
 
 std::vector<qint64> single_songs(const settings &config)
 {
-    return {config.mid_bytes, config.big_bytes, config.live_bytes};
+    return {config.mid_bytes, config.big_bytes, config.live_bytes, config.cut_bytes};
 }
 
 } // namespace

@@ -84,10 +84,12 @@ settings parse_settings(const QCoreApplication &application)
     const QCommandLineOption long_run_sync_ms =
         number("long-run-sync-ms", "what each sync waits beyond its own time in figure 12, in ms",
                defaults.long_run_sync.count());
+    const QCommandLineOption cut_kib =
+        number("cut-kib", "size of figure 13's program in KiB", defaults.cut_bytes / kib);
     const QCommandLineOption only(
         QStringLiteral("figures"),
         QStringLiteral("the figures to measure, comma-separated, all unless given: 1 (with 1b, "
-                       "1c and 3), 2, 4 (with 1), 5, 6, 7, 8 (with 8b), 9, 10, 11, 12"),
+                       "1c and 3), 2, 4 (with 1), 5, 6, 7, 8 (with 8b), 9, 10, 11, 12, 13"),
         QStringLiteral("list"));
     parser.addOption(only);
     parser.process(application);
@@ -125,6 +127,7 @@ settings parse_settings(const QCoreApplication &application)
     config.long_run_songs = static_cast<int>(positive(long_run_songs));
     config.long_run_bytes = positive(long_run_kib) * kib;
     config.long_run_sync = std::chrono::milliseconds(positive(long_run_sync_ms));
+    config.cut_bytes = positive(cut_kib) * kib;
     for (const QString &figure : parser.value(only).split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
         const int number = figure.trimmed().toInt(&ok);
@@ -147,7 +150,7 @@ void check_room(const QString &folder, const settings &config)
                   (config.strict_bytes + most_added_per_song) * config.strict_songs,
                   (config.failing_bytes + most_added_per_song) * config.failing_songs,
                   (config.long_run_bytes + most_added_per_song) * config.long_run_songs,
-                  config.mid_bytes, config.live_bytes}) +
+                  config.mid_bytes, config.live_bytes, config.cut_bytes}) +
         64 * mib;
     const qint64 available = QStorageInfo(folder).bytesAvailable();
     if (available < needed)
@@ -187,6 +190,8 @@ void measure(const settings &config, const QString &work)
         figure_failing_lyrics(world);
     if (config.wants(12))
         figure_long_run_end(world);
+    if (config.wants(13))
+        figure_cut_transfer(world);
 }
 
 } // namespace

@@ -11,3 +11,6 @@ QString find_tool(const char *name);
 // throws unless it exits with 0.
 void run_tool(const QString &program, const QStringList &arguments, const QString &folder = {},
               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+// The same, returning its exit code, and throwing only when it does not exit by itself.
+int tool_exit_code(const QString &program, const QStringList &arguments,
+                   const QString &folder = {});

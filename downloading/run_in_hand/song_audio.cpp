@@ -94,10 +94,9 @@ void run_in_hand::advance_audio(song_in_hand &song)
         song.audio_result.reset();
         transfer_request request{
             url, redirects::http_or_https, codings::identity, endpoints.max_song_size, {}, {}};
-        if (rest) {
-            request.max_size -= song.into->received;
+        // The rest's limit stays the whole song's: a host that ignores the range sends it all.
+        if (rest)
             request.headers = rest_request_headers(song.into->first, song.into->received);
-        }
         song.audio_transfer =
             client.transfers().start(request, *song.into, [&song](const transfer_result &result) {
                 song.audio_result = result;
