@@ -4,6 +4,8 @@
 
 #include "support/bound_port.h"
 #include "support/fake_service.h"
+#include "support/mpeg_frames.h"
+#include "support/radio_replies.h"
 #include "support/replies.h"
 #include "support/scratch_folder.h"
 
@@ -747,4 +749,100 @@ TEST_CASE("the next argument's run waits out the wait the service asked of the r
     const auto last_refused = std::prev(second_lookup);
     REQUIRE(last_refused->path == "/api/song/lyric");
     CHECK(second_lookup->at - last_refused->at >= std::chrono::seconds(1));
+}
+
+TEST_CASE("a radio by its link: its programs oldest first into its folder, with its "
+          "list, and a rerun fetches nothing")
+{
+    command_line_world world;
+    const fake_radio radio;
+    const std::vector<fake_program> programs{episode(9001, "第一期", 1, 501),
+                                             episode(9002, "第二期", 2, 502),
+                                             episode(9003, "番外", std::nullopt, 503)};
+    serve_radio(world.music, radio, programs, 2);
+    serve_audio(world.resolver);
+    const std::vector<std::string> arguments{"https://music.163.com/#/djradio?id=77"};
+
+    const finished first = world.run(arguments);
+    CHECK(first.status == 0);
+    const std::string heading =
+        arguments.back() + ": 主播 的电台《夜读》, 3 songs, into 网易云音乐/主播 - 夜读";
+    std::vector<std::string> lines = lines_of(first.out);
+    REQUIRE(lines.size() == 5);
+    CHECK(lines.front() == heading);
+    CHECK(lines.back() == "下载完成 (3 saved, 0 kept, 0 failed)");
+    // The programs end in whatever order their transfers allow.
+    std::sort(lines.begin() + 1, lines.end() - 1);
+    CHECK(std::vector<std::string>(lines.begin() + 1, lines.end() - 1) ==
+          std::vector<std::string>{"saved: 001 - 第一期.mp3", "saved: 002 - 第二期.mp3",
+                                   "saved: 003 - 番外.mp3"});
+    const fs::path folder = world.save_folder() / fs::path(u8"主播 - 夜读");
+    CHECK(listing(folder) == std::vector<std::string>{"001 - 第一期.mp3", "002 - 第二期.mp3",
+                                                      "003 - 番外.mp3", "夜读.m3u8"});
+    CHECK(file_text(folder / fs::path(u8"003 - 番外.mp3")).ends_with(audio_for("503")));
+    CHECK(resolver_ids(world.resolver) == std::vector<std::string>{"501", "502", "503"});
+
+    const std::size_t looked_up = world.music.requests().size();
+    const finished again = world.run(arguments);
+    CHECK(again.status == 0);
+    CHECK(again.out == heading + "\nkept: 001 - 第一期.mp3\nkept: 002 - 第二期.mp3\n"
+                                 "kept: 003 - 番外.mp3\n下载完成 (0 saved, 3 kept, 0 failed)\n");
+    CHECK(world.resolver.requests().size() == 3);
+    const std::vector<fake_service::seen> asked = world.music.requests();
+    REQUIRE(asked.size() == looked_up + 2);
+    CHECK(asked[looked_up].target ==
+          "/api/dj/program/byradio?radioId=77&limit=500&offset=0&asc=true");
+    CHECK(asked[looked_up + 1].target ==
+          "/api/dj/program/byradio?radioId=77&limit=500&offset=2&asc=true");
+}
+
+TEST_CASE("a library by its link: a playlist failing alone makes the exit status 1, "
+          "its other playlists saved")
+{
+    command_line_world world;
+    serve_library(world.music, 42,
+                  {{101, "小明喜欢的音乐", "小明", false, 5, 1},
+                   {103, "私密", "小明", false, 0, 1},
+                   {104, "华语经典", "阿杰", true, 0, 1}},
+                  30);
+    world.music.server().Get(
+        "/api/playlist/detail", [](const httplib::Request &request, httplib::Response &response) {
+            const std::string id = request.get_param_value("id");
+            response.set_content(
+                id == "101"
+                    ? named_playlist_reply("小明喜欢的音乐", "小明", R"([{"name":"晴天","id":1}])")
+                : id == "104"
+                    ? named_playlist_reply("华语经典", "阿杰", R"([{"name":"七里香","id":4}])")
+                    : std::string(R"({"code":404,"msg":"no such playlist"})"),
+                "application/json");
+        });
+    serve_audio(world.resolver);
+    const std::vector<std::string> arguments{"https://music.163.com/#/user/home?id=42"};
+
+    const finished run = world.run(arguments);
+    CHECK(run.status == 1);
+    CHECK(lines_of(run.out).back().starts_with("下载完成，1 个歌单失败 ("));
+    CHECK(listing(world.save_folder() / fs::path(u8"小明")) ==
+          std::vector<std::string>{"小明喜欢的音乐.m3u8", "晴天.mp3"});
+    CHECK(listing(world.save_folder() / fs::path(u8"阿杰")) ==
+          std::vector<std::string>{"七里香.mp3", "华语经典.m3u8"});
+    CHECK(resolver_ids(world.resolver) == std::vector<std::string>{"1", "4"});
+}
+
+TEST_CASE("a paid radio's clip is a failed line with its reason, and the exit status 1")
+{
+    command_line_world world;
+    const fake_radio radio{78, "相声课", "师傅", "", 2};
+    const std::vector<fake_program> programs{episode(9102, "第一课", 1, 602)};
+    serve_radio(world.music, radio, programs, 2);
+    // 0:30 of the program's 40:00, in frames of 24 ms.
+    world.resolver.server().Get("/API/wyy/api.php",
+                                answer(mpeg_frames(mp3_32k_48k, 1250), "audio/mpeg"));
+
+    const finished run = world.run({"https://music.163.com/#/djradio?id=78"});
+    CHECK(run.status == 1);
+    CHECK(run.out.find("failed: 001 - 第一课.mp3：付费节目（只能试听）\n") != std::string::npos);
+    CHECK(lines_of(run.out).back() == "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)");
+    CHECK(listing(world.save_folder() / fs::path(u8"师傅 - 相声课")) ==
+          std::vector<std::string>{"相声课.m3u8"});
 }
