@@ -759,7 +759,7 @@ TEST_CASE("a radio by its link: its programs oldest first into its folder, with 
     const std::vector<fake_program> programs{episode(9001, "第一期", 1, 501),
                                              episode(9002, "第二期", 2, 502),
                                              episode(9003, "番外", std::nullopt, 503)};
-    serve_radio(world.music, radio, programs, 2);
+    serve_radio(world.music.server(), radio, programs, 2);
     serve_audio(world.resolver);
     const std::vector<std::string> arguments{"https://music.163.com/#/djradio?id=77"};
 
@@ -800,7 +800,7 @@ TEST_CASE("a library by its link: a playlist failing alone makes the exit status
           "its other playlists saved")
 {
     command_line_world world;
-    serve_library(world.music, 42,
+    serve_library(world.music.server(), 42,
                   {{101, "小明喜欢的音乐", "小明", false, 5, 1},
                    {103, "私密", "小明", false, 0, 1},
                    {104, "华语经典", "阿杰", true, 0, 1}},
@@ -834,7 +834,7 @@ TEST_CASE("a paid radio's clip is a failed line with its reason, and the exit st
     command_line_world world;
     const fake_radio radio{78, "相声课", "师傅", "", 2};
     const std::vector<fake_program> programs{episode(9102, "第一课", 1, 602)};
-    serve_radio(world.music, radio, programs, 2);
+    serve_radio(world.music.server(), radio, programs, 2);
     // 0:30 of the program's 40:00, in frames of 24 ms.
     world.resolver.server().Get("/API/wyy/api.php",
                                 answer(mpeg_frames(mp3_32k_48k, 1250), "audio/mpeg"));

@@ -94,7 +94,7 @@ private slots:
         test_world world;
         auto &[here, music, resolver, app] = world;
         // Three a page: the library is two pages.
-        serve_library(music, 42, library, 3);
+        serve_library(music.server(), 42, library, 3);
         music.server().Get("/api/playlist/detail", [private_reply](const httplib::Request &request,
                                                                    httplib::Response &response) {
             const auto found = playlists.find(request.get_param_value("id"));

@@ -145,7 +145,7 @@ private slots:
         radio_world world(with_resolver);
         auto &[here, music, resolver, images, app, radio, programs] = world;
         // Two a page, as the service would give 500: five programs are three pages.
-        serve_radio(music, radio, programs, 2);
+        serve_radio(music.server(), radio, programs, 2);
         serve_audio(resolver);
         QStringList shown;
         QTimer sampler;
@@ -207,7 +207,7 @@ private slots:
         QFETCH(bool, with_resolver);
         radio_world world(with_resolver);
         auto &[here, music, resolver, images, app, radio, programs] = world;
-        serve_radio(music, radio, programs, 2);
+        serve_radio(music.server(), radio, programs, 2);
         serve_audio(resolver);
         const QString link = u"https://music.163.com/#/djradio?id=77"_qs;
         app.start_with(app.song_entry(), link);
@@ -260,7 +260,7 @@ private slots:
         QFETCH(QString, link);
         radio_world world(true);
         auto &[here, music, resolver, images, app, radio, programs] = world;
-        serve_radio(music, radio, programs, 2);
+        serve_radio(music.server(), radio, programs, 2);
         serve_audio(resolver);
 
         // Pasted: inserted at the cursor as a paste is.
@@ -297,7 +297,7 @@ private slots:
         auto &[here, music, resolver, images, app, radio, programs] = world;
         radio = {78, "相声课", "师傅", "", fee_type};
         programs = {episode(9101, "试听课", 1, 601, 120'000), episode(9102, "第一课", 2, 602)};
-        serve_radio(music, radio, programs, 2);
+        serve_radio(music.server(), radio, programs, 2);
         // Frames of 24 ms: the free program's 2:00 whole, the paid one's 0:30 of 40:00.
         const std::map<std::string, std::string> audio{
             {"601", mpeg_frames(mp3_32k_48k, 5000)},

@@ -3,8 +3,6 @@
 // The music service's replies of radios (电台), their programs and a listener's playlists, built
 // from a few fields, and the handlers that page through them as the service does.
 
-#include "fake_service.h"
-
 #include <httplib.h>
 
 #include <algorithm>
@@ -122,12 +120,12 @@ inline std::size_t query_number(const httplib::Request &request, const char *nam
 // The radio's programs page after page, as the service lists them: oldest first only when
 // asked with asc=true, at most `page_size` a page whatever the limit asks. The programs are
 // held by reference, so that a test can add one between runs; a radio of another id is 404.
-inline void serve_radio(fake_service &music, const fake_radio &radio,
+inline void serve_radio(httplib::Server &music, const fake_radio &radio,
                         const std::vector<fake_program> &oldest_first, std::size_t page_size)
 {
-    music.server().Get("/api/dj/program/byradio", [&radio, &oldest_first,
-                                                   page_size](const httplib::Request &request,
-                                                              httplib::Response &response) {
+    music.Get("/api/dj/program/byradio", [&radio, &oldest_first,
+                                          page_size](const httplib::Request &request,
+                                                     httplib::Response &response) {
         if (request.get_param_value("radioId") != std::to_string(radio.id)) {
             response.set_content(R"({"code":404,"msg":"no such radio"})", "application/json");
             return;
@@ -143,15 +141,14 @@ inline void serve_radio(fake_service &music, const fake_radio &radio,
         response.set_content(radio_programs_page(page, radio, listed.size(), end < listed.size()),
                              "application/json;charset=UTF-8");
     });
-    music.server().Get(
-        "/api/dj/program/detail",
-        [&radio, &oldest_first](const httplib::Request &request, httplib::Response &response) {
-            for (const fake_program &program : oldest_first)
-                if (request.get_param_value("id") == std::to_string(program.id))
-                    return response.set_content(program_detail_reply(program, radio),
-                                                "application/json;charset=UTF-8");
-            response.set_content(R"({"code":404,"msg":"no such program"})", "application/json");
-        });
+    music.Get("/api/dj/program/detail", [&radio, &oldest_first](const httplib::Request &request,
+                                                                httplib::Response &response) {
+        for (const fake_program &program : oldest_first)
+            if (request.get_param_value("id") == std::to_string(program.id))
+                return response.set_content(program_detail_reply(program, radio),
+                                            "application/json;charset=UTF-8");
+        response.set_content(R"({"code":404,"msg":"no such program"})", "application/json");
+    });
 }
 
 // One of a listener's playlists as /api/user/playlist lists it.
@@ -182,21 +179,21 @@ inline std::string user_playlists_page(const std::vector<fake_listed_playlist> &
 
 // The listener's playlists page after page, at most `page_size` a page whatever the limit
 // asks; another listener has none.
-inline void serve_library(fake_service &music, std::int64_t uid,
+inline void serve_library(httplib::Server &music, std::int64_t uid,
                           std::vector<fake_listed_playlist> playlists, std::size_t page_size)
 {
-    music.server().Get("/api/user/playlist", [uid, playlists = std::move(playlists),
-                                              page_size](const httplib::Request &request,
-                                                         httplib::Response &response) {
-        const bool theirs = request.get_param_value("uid") == std::to_string(uid);
-        const std::size_t size = theirs ? playlists.size() : 0;
-        const std::size_t offset = std::min(query_number(request, "offset", 0), size);
-        const std::size_t limit = std::min(query_number(request, "limit", 30), page_size);
-        const std::size_t end = std::min(offset + limit, size);
-        const std::vector<fake_listed_playlist> page(
-            playlists.begin() + static_cast<std::ptrdiff_t>(offset),
-            playlists.begin() + static_cast<std::ptrdiff_t>(end));
-        response.set_content(user_playlists_page(page, end < size),
-                             "application/json;charset=UTF-8");
-    });
+    music.Get("/api/user/playlist",
+              [uid, playlists = std::move(playlists), page_size](const httplib::Request &request,
+                                                                 httplib::Response &response) {
+                  const bool theirs = request.get_param_value("uid") == std::to_string(uid);
+                  const std::size_t size = theirs ? playlists.size() : 0;
+                  const std::size_t offset = std::min(query_number(request, "offset", 0), size);
+                  const std::size_t limit = std::min(query_number(request, "limit", 30), page_size);
+                  const std::size_t end = std::min(offset + limit, size);
+                  const std::vector<fake_listed_playlist> page(
+                      playlists.begin() + static_cast<std::ptrdiff_t>(offset),
+                      playlists.begin() + static_cast<std::ptrdiff_t>(end));
+                  response.set_content(user_playlists_page(page, end < size),
+                                       "application/json;charset=UTF-8");
+              });
 }
