@@ -54,7 +54,8 @@ void couldmusic::download_library(const std::string &user_id_text)
     std::vector<song_failure> failures;
     std::size_t playlists_failed = 0;
     std::size_t songs_failed = 0;
-    const std::string of = "/" + std::to_string(playlists.size()) + " 个歌单 ";
+    const std::string of =
+        std::string("/").append(std::to_string(playlists.size())).append(" 个歌单 ");
     for (std::size_t k = 0; k < playlists.size(); ++k) {
         const library_playlist &playlist = playlists[k];
         library_count = std::to_string(k + 1) + of;
