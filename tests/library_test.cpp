@@ -4,6 +4,7 @@
 // playlist that runs; the end counting what failed.
 
 #include "support/app_under_test.h"
+#include "support/bound_port.h"
 #include "support/disk.h"
 #include "support/fake_service.h"
 #include "support/radio_replies.h"
@@ -160,6 +161,53 @@ private slots:
                 QCOMPARE(match.captured(4), u"2"_qs);
         }
         QCOMPARE(turns, (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs}));
+        QCOMPARE(app.button()->text(), u"开始"_qs);
+    }
+
+    // A fault the next playlist would meet as well stops the library where it is: no playlist
+    // after it is asked for, least of all of a service that refuses.
+    void a_fault_every_run_meets_stops_the_library_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("looked_up");
+        // Asked once, and four times more after the waits.
+        QTest::newRow("the service refusing the second playlist")
+            << true << u"下载中断：音乐服务暂时拒绝了请求，请稍后再试"_qs
+            << QStringList{u"101"_qs, u"102"_qs, u"102"_qs, u"102"_qs, u"102"_qs, u"102"_qs};
+        QTest::newRow("no audio service")
+            << false << u"下载中断：无法连接音频服务"_qs << QStringList{u"101"_qs};
+    }
+    void a_fault_every_run_meets_stops_the_library()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, status);
+        QFETCH(QStringList, looked_up);
+        scratch_directory here;
+        fake_service music;
+        fake_service resolver;
+        const bound_port gone;
+        services endpoints = test_services(music, resolver);
+        if (!refused)
+            endpoints.resolver.port = gone.port();
+        app_under_test app(endpoints);
+        serve_library(music.server(), 42, library, 3);
+        music.server().Get("/api/playlist/detail", [](const httplib::Request &request,
+                                                      httplib::Response &response) {
+            const std::string id = request.get_param_value("id");
+            const auto found = playlists.find(id);
+            response.set_content(id == "102" ? std::string(R"({"code":406,"msg":"操作频繁"})")
+                                 : found != playlists.end() ? found->second
+                                                            : std::string(R"({"code":404})"),
+                                 "application/json;charset=UTF-8");
+        });
+        serve_audio(resolver);
+
+        app.start_with(app.playlist_entry(), u"https://music.163.com/#/user/home?id=42"_qs);
+
+        QCOMPARE(app.status()->text(), status);
+        QCOMPARE(playlists_looked_up(music), looked_up);
+        QCOMPARE(library_pages(music).size(), 2);
         QCOMPARE(app.button()->text(), u"开始"_qs);
     }
 };
