@@ -821,7 +821,9 @@ TEST_CASE("a library by its link: a playlist failing alone makes the exit status
 
     const finished run = world.run(arguments);
     CHECK(run.status == 1);
-    CHECK(lines_of(run.out).back().starts_with("下载完成，1 个歌单失败 ("));
+    const std::vector<std::string> lines = lines_of(run.out);
+    REQUIRE_FALSE(lines.empty());
+    CHECK(lines.back().starts_with("下载完成，1 个歌单失败 ("));
     CHECK(listing(world.save_folder() / fs::path(u8"小明")) ==
           std::vector<std::string>{"小明喜欢的音乐.m3u8", "晴天.mp3"});
     CHECK(listing(world.save_folder() / fs::path(u8"阿杰")) ==
@@ -842,7 +844,9 @@ TEST_CASE("a paid radio's clip is a failed line with its reason, and the exit st
     const finished run = world.run({"https://music.163.com/#/djradio?id=78"});
     CHECK(run.status == 1);
     CHECK(run.out.find("failed: 001 - 第一课.mp3：付费节目（只能试听）\n") != std::string::npos);
-    CHECK(lines_of(run.out).back() == "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)");
+    const std::vector<std::string> lines = lines_of(run.out);
+    REQUIRE_FALSE(lines.empty());
+    CHECK(lines.back() == "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)");
     CHECK(listing(world.save_folder() / fs::path(u8"师傅 - 相声课")) ==
           std::vector<std::string>{"相声课.m3u8"});
 }
