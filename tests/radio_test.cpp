@@ -194,6 +194,64 @@ private slots:
         QCOMPARE(second.texts.at("TRCK"), std::string("2"));
     }
 
+    // The pages end when the service says no more follow, when the count is had, or at an empty
+    // page whatever the service says, so that no reply keeps the run asking.
+    void the_pages_end_data()
+    {
+        QTest::addColumn<bool>("always_more");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("no more") << false << 5 << radio_pages({0, 2, 4});
+        QTest::newRow("more to the end, the count had") << true << 5 << radio_pages({0, 2, 4});
+        QTest::newRow("more and a count past the programs")
+            << true << 9 << radio_pages({0, 2, 4, 5});
+    }
+    void the_pages_end()
+    {
+        QFETCH(bool, always_more);
+        QFETCH(int, count);
+        QFETCH(QStringList, pages);
+        radio_world world(true);
+        auto &[here, music, resolver, images, app, radio, programs] = world;
+        music.server().Get(
+            "/api/dj/program/byradio", [&world, always_more, count](const httplib::Request &request,
+                                                                    httplib::Response &response) {
+                const std::vector<fake_program> &all = world.programs;
+                const std::size_t offset = std::min(query_number(request, "offset", 0), all.size());
+                const std::size_t end = std::min(offset + 2, all.size());
+                response.set_content(
+                    radio_programs_page({all.begin() + static_cast<std::ptrdiff_t>(offset),
+                                         all.begin() + static_cast<std::ptrdiff_t>(end)},
+                                        world.radio, static_cast<std::size_t>(count),
+                                        always_more || end < all.size()),
+                    "application/json");
+            });
+        serve_audio(resolver);
+
+        app.start_with(app.song_entry(), u"https://music.163.com/#/djradio?id=77"_qs);
+
+        QCOMPARE(app.status()->text(), u"下载完成"_qs);
+        QCOMPARE(targets_of(music, "/api/dj/program/byradio"), pages);
+        QCOMPARE(listing(world.radio_folder()).size(), 6);
+    }
+
+    // A radio of no programs yet is named by its own reply, and saves nothing.
+    void a_radio_without_programs()
+    {
+        radio_world world(true);
+        auto &[here, music, resolver, images, app, radio, programs] = world;
+        programs.clear();
+        serve_radio(music.server(), radio, programs, 2);
+        music.server().Get("/api/djradio/get", answer(radio_reply(radio)));
+
+        app.start_with(app.song_entry(), u"https://music.163.com/#/djradio?id=77"_qs);
+
+        // As an empty playlist's run, it ends on its name.
+        QCOMPARE(app.status()->text(), u"主播 的电台《夜读》"_qs);
+        QCOMPARE(targets(music), QStringList(radio_pages({0})) << u"/api/djradio/get?id=77"_qs);
+        QCOMPARE(resolver.requests().size(), std::size_t{0});
+    }
+
     // A rerun asks for the pages alone, finding every program by its tag, one renamed too; a
     // program added since is saved under its number.
     void a_rerun_asks_only_for_the_pages_data()
