@@ -284,6 +284,35 @@ TEST_CASE("a file of links with comments, and standard input")
     CHECK(looked_up[1].path.starts_with("/api/song/detail"));
 }
 
+TEST_CASE("--radio makes a bare number a radio's ID: its programs into the radio's folder, under "
+          "the number as typed")
+{
+    command_line_world world;
+    const std::string programs =
+        R"([{"id":901,"name":"第一期","serialNum":1,"mainTrackId":301,)"
+        R"("radio":{"id":77,"name":"深夜电台","radioFeeType":0},"dj":{"nickname":"小明"}},)"
+        R"({"id":902,"name":"第二期","serialNum":2,"mainTrackId":302,)"
+        R"("radio":{"id":77,"name":"深夜电台","radioFeeType":0},"dj":{"nickname":"小明"}}])";
+    world.music.server().Get(
+        "/api/dj/program/byradio",
+        answer(R"({"code":200,"count":2,"more":false,"programs":)" + programs + "}"));
+    serve_audio(world.resolver);
+
+    const finished run = world.run({"--radio", "77"});
+    CHECK(run.status == 0);
+    const std::vector<std::string> lines = lines_of(run.out);
+    REQUIRE(lines.size() == 4);
+    CHECK(lines[0] == "77: 小明 的电台《深夜电台》, 2 songs, into 网易云音乐/小明 - 深夜电台");
+    CHECK(lines[3] == "下载完成 (2 saved, 0 kept, 0 failed)");
+    const fs::path folder = world.save_folder() / fs::path(u8"小明 - 深夜电台");
+    CHECK(listing(folder) ==
+          std::vector<std::string>{"001 - 第一期.mp3", "002 - 第二期.mp3", "深夜电台.m3u8"});
+    CHECK(file_text(folder / fs::path(u8"002 - 第二期.mp3")).ends_with(audio_for("302")));
+    const auto looked_up = lookups(world.music);
+    REQUIRE_FALSE(looked_up.empty());
+    CHECK(looked_up[0].target.find("radioId=77&") != std::string::npos);
+}
+
 TEST_CASE("a wrong command line says what is wrong and exits with 64 before any request")
 {
     struct wrong {

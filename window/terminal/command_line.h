@@ -44,3 +44,8 @@ std::string list_text(const std::string &bytes);
 
 // The run an argument asks for; throws usage_error when it is no link or ID.
 typed_id run_of(const std::string &argument, id_kind entry);
+
+// What the program's entry is given for an argument: the entries take a bare number as a
+// playlist's or a song's, so one of another kind goes as that kind's link; anything else as it
+// is. Throws usage_error as run_of does.
+std::string entry_text(const std::string &argument, id_kind entry);

@@ -143,7 +143,8 @@ int run_each(const std::vector<asked_run> &runs, terminal_window &window,
     int status = exit_status::done;
     for (auto run = runs.begin(); run != runs.end(); ++run) {
         window.run_starting(run->text);
-        (run->entry == id_kind::song ? program.song_id : program.playlist_id).set(run->text);
+        (run->entry == id_kind::song ? program.song_id : program.playlist_id)
+            .set(entry_text(run->text, run->entry));
         program.run();
         if (const int signal_number = stop_signals::caught()) {
             window.run_ended(stopped_by_signal);
