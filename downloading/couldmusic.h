@@ -76,6 +76,13 @@ private:
     void run_once();
     // The lookup, the folder and the download of one run, which may throw what stops it.
     void look_up_and_download(const typed_id &typed);
+    // A listener's library: the run of each of its playlists, one after another, each failing
+    // alone when it cannot be had.
+    void download_library(const std::string &user_id_text);
+    // The end of the run in hand, the entries left as they are: so the next playlist starts.
+    void end_run_in_hand();
+    // "k/n 个歌单 " before the button's count while a library's playlist k runs.
+    std::string library_count;
     // A lookup's reply lacks what it reads: the status field says so, stderr says why.
     void show_invalid_id(const std::string &looked_up, const std::exception &failure);
     run_in_hand &current_run();

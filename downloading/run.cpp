@@ -43,7 +43,10 @@ void couldmusic::run_once()
     song_name.set_tip({});
     bool completed = false;
     try {
-        look_up_and_download(*typed);
+        if (typed->kind == id_kind::user)
+            download_library(typed->id);
+        else
+            look_up_and_download(*typed);
         completed = true;
     } catch (const run_ended &ended) {
         stderr_line(ended.what());

@@ -69,6 +69,22 @@ TEST_CASE("the songs of a folder by the ids in their tags")
     CHECK(file_of(on_disk, "10") == "<none>");
 }
 
+TEST_CASE("a radio's program is known by its own page, apart from a song of the same digits")
+{
+    const scratch_folder folder;
+    write(folder / "001 - 第一期.mp3",
+          tag_of_frame("WOAS", "https://music.163.com/program?id=7") + "\xff\xfb\x90\x64 audio");
+    write(folder / "a song.mp3", song_of("7"));
+    write(folder / "not ours.mp3", tag_of_frame("WOAS", "https://music.163.com/program?id=7a"));
+
+    const song_ids_on_disk on_disk(folder.path());
+
+    CHECK(file_of(on_disk, program_key("7")) == "001 - 第一期.mp3");
+    CHECK(file_of(on_disk, "7") == "a song.mp3");
+    CHECK(song_page_address(program_key("7")) == "https://music.163.com/program?id=7");
+    CHECK(id_of_key(program_key("7")) == "7");
+}
+
 TEST_CASE("an empty folder holds no song; a missing one is a disk error")
 {
     const scratch_folder folder;

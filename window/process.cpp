@@ -18,7 +18,7 @@ void couldmusic::process()
             std::max(bar_drawn, window_layout::total_length * static_cast<double>(index) / n);
         bar_drawn = length;
         root->draw_bar(length);
-        var.set(std::to_string(index) + '/' + std::to_string(song_list.size()));
+        var.set(library_count + std::to_string(index) + '/' + std::to_string(song_list.size()));
         // The run is done once the lyrics of its last songs are in as well.
         if (static_cast<std::size_t>(index) == song_list.size() && !current_run().lyrics_pending())
             song_name.set(failures.empty()

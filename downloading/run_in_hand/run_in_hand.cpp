@@ -11,6 +11,7 @@
 #include "downloading/service/service_query.h"
 #include "downloading/stderr_line.h"
 #include "downloading/tags/lyric_file_name.h"
+#include "downloading/tags/song_id_frame.h"
 
 #include <algorithm>
 #include <utility>
@@ -111,9 +112,10 @@ void run_in_hand::count_not_started(std::size_t at, const song_list_map &songs,
     const auto &[key, id] = *(songs.begin() + static_cast<std::ptrdiff_t>(at));
     const std::string *found = on_disk->file_of(id);
     // Claimed as it would have been, though the run ends.
-    count_failed(found ? *found
-                       : names.claim(song_name_by(names_by, key, id, songs.details_at(at).tags)),
-                 reason, at);
+    count_failed(
+        found ? *found
+              : names.claim(song_name_by(names_by, key, id_of_key(id), songs.details_at(at).tags)),
+        reason, at);
 }
 
 void run_in_hand::fail_song(const std::string &name, const std::string &reason,
@@ -157,7 +159,7 @@ void run_in_hand::start_song(std::size_t at, const song_list_map &songs)
     // A song found by its id keeps its file under whatever name; a new one claims a free name,
     // in the run's order, or finds a file without an id under it, which counts as the song.
     const std::string *found = on_disk->file_of(id);
-    std::string name = song_name_by(names_by, key, id, details.tags);
+    std::string name = song_name_by(names_by, key, id_of_key(id), details.tags);
     const std::string file_name = found ? *found : names.claim(name);
 
     auto song = std::make_unique<song_in_hand>(client.transfers(), at, std::move(name), id,

@@ -88,6 +88,11 @@ std::string program_key(const std::string &program_id)
     return std::string(program_key_prefix) + program_id;
 }
 
+std::string id_of_key(const std::string &key)
+{
+    return key.starts_with(program_key_prefix) ? key.substr(program_key_prefix.size()) : key;
+}
+
 std::string song_page_address(const std::string &id)
 {
     if (id.starts_with(program_key_prefix))

@@ -16,6 +16,9 @@ inline constexpr std::size_t song_id_reach = std::size_t{64} * 1024;
 // "program:<id>", which no song id can be.
 std::string program_key(const std::string &program_id);
 
+// The id as its page names it: a program's key without its prefix.
+std::string id_of_key(const std::string &key);
+
 // The address of the song's page, https://music.163.com/song?id=<id>, or of the program's for a
 // program's key, https://music.163.com/program?id=<id>.
 std::string song_page_address(const std::string &id);
