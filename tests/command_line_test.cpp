@@ -314,8 +314,8 @@ TEST_CASE("--radio makes a bare number a radio's ID: its programs into the radio
 }
 
 // A listener's library of three playlists: their liked songs (晴天, and 七里香, whose audio the
-// resolver does not have), one that cannot be had and one they collected.
-void serve_library(command_line_world &world)
+// resolver has unless it is `without_qilixiang`), one that cannot be had and one they collected.
+void serve_library(command_line_world &world, bool without_qilixiang)
 {
     world.music.server().Get(
         "/api/user/playlist",
@@ -333,8 +333,9 @@ void serve_library(command_line_world &world)
                              "application/json");
     });
     world.resolver.server().Get(
-        "/API/wyy/api.php", [](const httplib::Request &request, httplib::Response &response) {
-            if (request.get_param_value("id") == "2")
+        "/API/wyy/api.php",
+        [without_qilixiang](const httplib::Request &request, httplib::Response &response) {
+            if (without_qilixiang && request.get_param_value("id") == "2")
                 response.status = 404;
             else
                 response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
@@ -345,10 +346,10 @@ TEST_CASE("--user: a listener's library, each playlist with its heading and its 
           "that cannot be had failing alone, and the last line counting the whole library")
 {
     command_line_world world;
-    serve_library(world);
+    serve_library(world, false);
 
     const finished run = world.run({"--user", "9"});
-    // A playlist failing alone fails the run as its songs would.
+    // A playlist failing alone fails the run as a song would.
     CHECK(run.status == 1);
     std::vector<std::string> lines = lines_of(run.out);
     std::vector<std::string> songs;
@@ -361,17 +362,17 @@ TEST_CASE("--user: a listener's library, each playlist with its heading and its 
     CHECK(lines == std::vector<std::string>{
                        "1/3 个歌单: 小明喜欢的音乐",
                        "9: 小明 的歌单, 2 songs, into 网易云音乐/小明",
-                       "下载完成，1 首失败 (1 saved, 0 kept, 1 failed)",
+                       "下载完成 (2 saved, 0 kept, 0 failed)",
                        "2/3 个歌单: 私密歌单",
                        "无法获取歌单（不存在或未公开）",
                        "3/3 个歌单: 收藏的歌单",
                        "9: 小红 的歌单, 1 song, into 网易云音乐/小红",
                        "下载完成 (1 saved, 0 kept, 0 failed)",
-                       "下载完成，1 个歌单失败，1 首失败 (2 saved, 0 kept, 1 failed)",
+                       "下载完成，1 个歌单失败 (3 saved, 0 kept, 0 failed)",
                    });
     std::sort(songs.begin(), songs.end());
-    CHECK(songs == std::vector<std::string>{"failed: 七里香.mp3：未得到音频（HTTP 404）",
-                                            "saved: 晴天.mp3", "saved: 稻香.mp3"});
+    CHECK(songs ==
+          std::vector<std::string>{"saved: 七里香.mp3", "saved: 晴天.mp3", "saved: 稻香.mp3"});
     CHECK(listing(world.save_folder() / fs::path(u8"小红")) ==
           std::vector<std::string>{"list.m3u8", "稻香.mp3"});
 }
@@ -597,13 +598,15 @@ TEST_CASE("on a pseudo-terminal a library's line shows which playlist runs befor
           "counter, under each playlist's heading")
 {
     command_line_world world;
-    serve_library(world);
+    serve_library(world, true);
 
     const finished run = on_terminal(world, {"--user", "9"}, 100);
     CHECK(run.status == 1);
     const std::string &shown = run.out;
     CAPTURE(shown);
     CHECK(shown.find("\r\x1b[K1/3 个歌单: 小明喜欢的音乐\r\n") != std::string::npos);
+    CHECK(shown.find("\r\x1b[K下载完成，1 首失败 (1 saved, 0 kept, 1 failed)\r\n") !=
+          std::string::npos);
     CHECK(shown.find("\r\x1b[K3/3 个歌单: 收藏的歌单\r\n") != std::string::npos);
     CHECK(shown.find("小明 的歌单  1/3 个歌单 1/2  [") != std::string::npos);
     CHECK(shown.find("小红 的歌单  3/3 个歌单 1/1  [") != std::string::npos);
