@@ -511,17 +511,20 @@ TEST_CASE("a run that stops gives 2: after a fault of its own the next argument 
                                  "application/json");
         });
 
-    SUBCASE("a playlist and an album that do not exist, each named")
+    SUBCASE("a playlist, an album and a listener that do not exist, each named")
     {
         world.music.server().Get("/api/album/9999",
                                  answer(R"({"code":404,"msg":"no such album"})"));
+        world.music.server().Get("/api/user/playlist", answer(R"({"code":404})"));
         serve_audio(world.resolver);
-        const finished run = world.run({"404", "https://music.163.com/#/album?id=9999", "5"});
+        const finished run = world.run(
+            {"404", "https://music.163.com/#/album?id=9999", "--user", "77", "--playlist", "5"});
         CHECK(run.status == 2);
         const std::vector<std::string> lines = lines_of(run.out);
-        REQUIRE(lines.size() == 6);
+        REQUIRE(lines.size() == 7);
         CHECK(lines[0] == "没有找到歌单 404");
         CHECK(lines[1] == "没有找到专辑 9999");
+        CHECK(lines[2] == "没有找到用户 77");
         CHECK(lines.back() == "下载完成 (2 saved, 0 kept, 0 failed)");
         CHECK(listing(world.save_folder() / fs::path(u8"小明")).size() == 3);
     }
