@@ -46,6 +46,7 @@ std::string list_text(const std::string &bytes);
 typed_id run_of(const std::string &argument, id_kind entry);
 
 // What the program's entry is given for an argument: the entries take a bare number as a
-// playlist's or a song's, so one of another kind goes as that kind's link; anything else as it
-// is. Throws usage_error as run_of does.
+// playlist's or a song's, so after --radio or --user the argument goes as the link of what it
+// names (a link there as its own kind's); after --song or --playlist as it is. Throws
+// usage_error as run_of does.
 std::string entry_text(const std::string &argument, id_kind entry);
