@@ -933,13 +933,19 @@ TEST_CASE("a library by its link: a playlist failing alone makes the exit status
                 "application/json");
         });
     serve_audio(world.resolver);
-    const std::vector<std::string> arguments{"https://music.163.com/#/user/home?id=42"};
 
-    const finished run = world.run(arguments);
+    const finished run = world.run({"https://music.163.com/#/user/home?id=42"});
     CHECK(run.status == 1);
-    const std::vector<std::string> lines = lines_of(run.out);
+    std::vector<std::string> lines = lines_of(run.out);
     REQUIRE_FALSE(lines.empty());
-    CHECK(lines.back().starts_with("下载完成，1 个歌单失败 ("));
+    CHECK(lines.back() == "下载完成，1 个歌单失败 (2 saved, 0 kept, 0 failed)");
+    // Each playlist under its heading, the one that failed too, with its reason.
+    std::erase_if(lines, [](const std::string &line) {
+        return line.find("个歌单: ") == std::string::npos && !line.starts_with("无法获取歌单");
+    });
+    CHECK(lines == std::vector<std::string>{"1/3 个歌单: 小明喜欢的音乐", "2/3 个歌单: 私密",
+                                            "无法获取歌单（不存在或未公开）",
+                                            "3/3 个歌单: 华语经典"});
     CHECK(listing(world.save_folder() / fs::path(u8"小明")) ==
           std::vector<std::string>{"小明喜欢的音乐.m3u8", "晴天.mp3"});
     CHECK(listing(world.save_folder() / fs::path(u8"阿杰")) ==
