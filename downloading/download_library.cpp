@@ -54,11 +54,13 @@ void couldmusic::download_library(const std::string &user_id_text)
     std::vector<song_failure> failures;
     std::size_t playlists_failed = 0;
     std::size_t songs_failed = 0;
-    const std::string of = "/" + std::to_string(playlists.size()) + " 个歌单 ";
+    const std::string of =
+        std::string("/").append(std::to_string(playlists.size())).append(" 个歌单 ");
     for (std::size_t k = 0; k < playlists.size(); ++k) {
         const library_playlist &playlist = playlists[k];
         library_count = std::to_string(k + 1) + of;
-        var.set(library_count);
+        // Its songs' count follows once they are known.
+        var.set(library_count.substr(0, library_count.size() - 1));
         root->library_playlist_starting(k + 1, playlists.size(), playlist.name);
         song_name.set({});
         look_up_and_download(typed_id{id_kind::playlist, playlist.id});

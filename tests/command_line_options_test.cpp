@@ -9,25 +9,43 @@
 
 namespace {
 
+// The kinds a bare number can take on the command line.
+const char *entry_name(id_kind entry)
+{
+    switch (entry) {
+    case id_kind::playlist:
+        return "playlist:";
+    case id_kind::song:
+        return "song:";
+    case id_kind::radio:
+        return "radio:";
+    case id_kind::user:
+        return "user:";
+    default:
+        return "?:";
+    }
+}
+
 std::vector<std::string> texts(const command_line &asked)
 {
     std::vector<std::string> out;
     for (const command_line::item &item : asked.items)
-        out.push_back((item.is_list ? "list:" : "") +
-                      std::string(item.entry == id_kind::song ? "song:" : "playlist:") + item.text);
+        out.push_back((item.is_list ? "list:" : "") + std::string(entry_name(item.entry)) +
+                      item.text);
     return out;
 }
 
 } // namespace
 
-TEST_CASE("arguments take the kind of the last --song or --playlist before them")
+TEST_CASE("arguments take the kind of the last --song, --radio, --user or --playlist before them")
 {
-    const command_line asked =
-        parse_command_line({"1", "--song", "2", "https://music.163.com/#/album?id=3", "--list",
-                            "f.txt", "--playlist", "4", "--list=-"});
+    const command_line asked = parse_command_line(
+        {"1", "--song", "2", "https://music.163.com/#/album?id=3", "--list", "f.txt", "--radio",
+         "6", "--user", "7", "--list", "g.txt", "--playlist", "4", "--list=-"});
     CHECK(texts(asked) == std::vector<std::string>{
                               "playlist:1", "song:2", "song:https://music.163.com/#/album?id=3",
-                              "list:song:f.txt", "playlist:4", "list:playlist:-"});
+                              "list:song:f.txt", "radio:6", "user:7", "list:user:g.txt",
+                              "playlist:4", "list:playlist:-"});
     CHECK_FALSE(asked.quiet);
     CHECK_FALSE(asked.folder);
     CHECK_FALSE(asked.name_pattern);
@@ -65,6 +83,8 @@ TEST_CASE("a wrong option says what is wrong")
              wrong{{"--list"}, "option --list needs a value"},
              wrong{{"--quiet=yes"}, "option --quiet takes no value"},
              wrong{{"--song=5"}, "option --song takes no value"},
+             wrong{{"--radio=5"}, "option --radio takes no value"},
+             wrong{{"--user=5"}, "option --user takes no value"},
          }) {
         CAPTURE(one.arguments.front());
         CHECK_THROWS_WITH_AS(parse_command_line(one.arguments), one.said, usage_error);
@@ -115,4 +135,28 @@ TEST_CASE("an argument is a run only when it is a link or an ID")
           typed_id{id_kind::artist, "6452"});
     CHECK_THROWS_WITH_AS(run_of("12ab", id_kind::playlist), "not a link or ID: 12ab", usage_error);
     CHECK_THROWS_AS(run_of("", id_kind::playlist), usage_error);
+}
+
+TEST_CASE("the entry is given a bare number of a radio or a user as its link, anything else as "
+          "it is")
+{
+    struct given {
+        std::string argument;
+        id_kind entry;
+        std::string text;
+    };
+    for (const given &one : {
+             given{"5", id_kind::playlist, "5"},
+             given{"5", id_kind::song, "5"},
+             given{"5", id_kind::radio, "https://music.163.com/#/djradio?id=5"},
+             given{" 5 ", id_kind::user, "https://music.163.com/#/user/home?id=5"},
+             given{"https://music.163.com/#/program?id=8", id_kind::playlist,
+                   "https://music.163.com/#/program?id=8"},
+             given{"https://music.163.com/song?id=9", id_kind::radio,
+                   "https://music.163.com/#/song?id=9"},
+         }) {
+        CAPTURE(one.argument);
+        CHECK(entry_text(one.argument, one.entry) == one.text);
+    }
+    CHECK_THROWS_AS(entry_text("12ab", id_kind::radio), usage_error);
 }

@@ -4,6 +4,8 @@
 
 #include "support/bound_port.h"
 #include "support/fake_service.h"
+#include "support/mpeg_frames.h"
+#include "support/radio_replies.h"
 #include "support/replies.h"
 #include "support/scratch_folder.h"
 
@@ -284,6 +286,99 @@ TEST_CASE("a file of links with comments, and standard input")
     CHECK(looked_up[1].path.starts_with("/api/song/detail"));
 }
 
+TEST_CASE("--radio makes a bare number a radio's ID: its programs into the radio's folder, under "
+          "the number as typed")
+{
+    command_line_world world;
+    const std::string programs =
+        R"([{"id":901,"name":"第一期","serialNum":1,"mainTrackId":301,)"
+        R"("radio":{"id":77,"name":"深夜电台","radioFeeType":0},"dj":{"nickname":"小明"}},)"
+        R"({"id":902,"name":"第二期","serialNum":2,"mainTrackId":302,)"
+        R"("radio":{"id":77,"name":"深夜电台","radioFeeType":0},"dj":{"nickname":"小明"}}])";
+    world.music.server().Get(
+        "/api/dj/program/byradio",
+        answer(R"({"code":200,"count":2,"more":false,"programs":)" + programs + "}"));
+    serve_audio(world.resolver);
+
+    const finished run = world.run({"--radio", "77"});
+    CHECK(run.status == 0);
+    const std::vector<std::string> lines = lines_of(run.out);
+    REQUIRE(lines.size() == 4);
+    CHECK(lines[0] == "77: 小明 的电台《深夜电台》, 2 songs, into 网易云音乐/小明 - 深夜电台");
+    CHECK(lines[3] == "下载完成 (2 saved, 0 kept, 0 failed)");
+    const fs::path folder = world.save_folder() / fs::path(u8"小明 - 深夜电台");
+    CHECK(listing(folder) ==
+          std::vector<std::string>{"001 - 第一期.mp3", "002 - 第二期.mp3", "深夜电台.m3u8"});
+    CHECK(file_text(folder / fs::path(u8"002 - 第二期.mp3")).ends_with(audio_for("302")));
+    const auto looked_up = lookups(world.music);
+    REQUIRE_FALSE(looked_up.empty());
+    CHECK(looked_up[0].target.find("radioId=77&") != std::string::npos);
+}
+
+// A listener's library of three playlists: their liked songs (晴天, and 七里香, whose audio the
+// resolver has unless it is `without_qilixiang`), one that cannot be had and one they collected.
+void serve_library(command_line_world &world, bool without_qilixiang)
+{
+    world.music.server().Get(
+        "/api/user/playlist",
+        answer(
+            R"({"code":200,"more":false,"playlist":[)"
+            R"({"id":11,"name":"小明喜欢的音乐","specialType":5,"creator":{"nickname":"小明"}},)"
+            R"({"id":12,"name":"私密歌单","creator":{"nickname":"小明"}},)"
+            R"({"id":13,"name":"收藏的歌单","subscribed":true,"creator":{"nickname":"小红"}}]})"));
+    world.music.server().Get("/api/playlist/detail", [](const httplib::Request &request,
+                                                        httplib::Response &response) {
+        const std::string id = request.get_param_value("id");
+        response.set_content(id == "11"   ? playlist_reply("小明", two_tracks)
+                             : id == "13" ? playlist_reply("小红", R"([{"name":"稻香","id":3}])")
+                                          : std::string(R"({"code":404})"),
+                             "application/json");
+    });
+    world.resolver.server().Get(
+        "/API/wyy/api.php",
+        [without_qilixiang](const httplib::Request &request, httplib::Response &response) {
+            if (without_qilixiang && request.get_param_value("id") == "2")
+                response.status = 404;
+            else
+                response.set_content(audio_for(request.get_param_value("id")), "audio/mpeg");
+        });
+}
+
+TEST_CASE("--user: a listener's library, each playlist with its heading and its end line, one "
+          "that cannot be had failing alone, and the last line counting the whole library")
+{
+    command_line_world world;
+    serve_library(world, false);
+
+    const finished run = world.run({"--user", "9"});
+    // A playlist failing alone fails the run as a song would.
+    CHECK(run.status == 1);
+    std::vector<std::string> lines = lines_of(run.out);
+    std::vector<std::string> songs;
+    std::erase_if(lines, [&songs](const std::string &line) {
+        const bool of_a_song = line.starts_with("saved: ") || line.starts_with("failed: ");
+        if (of_a_song)
+            songs.push_back(line);
+        return of_a_song;
+    });
+    CHECK(lines == std::vector<std::string>{
+                       "1/3 个歌单: 小明喜欢的音乐",
+                       "9: 小明 的歌单, 2 songs, into 网易云音乐/小明",
+                       "下载完成 (2 saved, 0 kept, 0 failed)",
+                       "2/3 个歌单: 私密歌单",
+                       "无法获取歌单（不存在或未公开）",
+                       "3/3 个歌单: 收藏的歌单",
+                       "9: 小红 的歌单, 1 song, into 网易云音乐/小红",
+                       "下载完成 (1 saved, 0 kept, 0 failed)",
+                       "下载完成，1 个歌单失败 (3 saved, 0 kept, 0 failed)",
+                   });
+    std::sort(songs.begin(), songs.end());
+    CHECK(songs ==
+          std::vector<std::string>{"saved: 七里香.mp3", "saved: 晴天.mp3", "saved: 稻香.mp3"});
+    CHECK(listing(world.save_folder() / fs::path(u8"小红")) ==
+          std::vector<std::string>{"list.m3u8", "稻香.mp3"});
+}
+
 TEST_CASE("a wrong command line says what is wrong and exits with 64 before any request")
 {
     struct wrong {
@@ -418,17 +513,20 @@ TEST_CASE("a run that stops gives 2: after a fault of its own the next argument 
                                  "application/json");
         });
 
-    SUBCASE("a playlist and an album that do not exist, each named")
+    SUBCASE("a playlist, an album and a listener that do not exist, each named")
     {
         world.music.server().Get("/api/album/9999",
                                  answer(R"({"code":404,"msg":"no such album"})"));
+        world.music.server().Get("/api/user/playlist", answer(R"({"code":404})"));
         serve_audio(world.resolver);
-        const finished run = world.run({"404", "https://music.163.com/#/album?id=9999", "5"});
+        const finished run = world.run(
+            {"404", "https://music.163.com/#/album?id=9999", "--user", "77", "--playlist", "5"});
         CHECK(run.status == 2);
         const std::vector<std::string> lines = lines_of(run.out);
-        REQUIRE(lines.size() == 6);
+        REQUIRE(lines.size() == 7);
         CHECK(lines[0] == "没有找到歌单 404");
         CHECK(lines[1] == "没有找到专辑 9999");
+        CHECK(lines[2] == "没有找到用户 77");
         CHECK(lines.back() == "下载完成 (2 saved, 0 kept, 0 failed)");
         CHECK(listing(world.save_folder() / fs::path(u8"小明")).size() == 3);
     }
@@ -499,6 +597,26 @@ TEST_CASE("on a pseudo-terminal the line is rewritten in place under the run's h
     CHECK(shown.find("\r\x1b[K小明 的歌单  ") != std::string::npos);
     CHECK(shown.find("/2  [") != std::string::npos);
     CHECK(shown.ends_with("\r\x1b[K下载完成 (2 saved, 0 kept, 0 failed)\r\n"));
+}
+
+TEST_CASE("on a pseudo-terminal a library's line shows which playlist runs before its songs' "
+          "counter, under each playlist's heading")
+{
+    command_line_world world;
+    serve_library(world, true);
+
+    const finished run = on_terminal(world, {"--user", "9"}, 100);
+    CHECK(run.status == 1);
+    const std::string &shown = run.out;
+    CAPTURE(shown);
+    CHECK(shown.find("\r\x1b[K1/3 个歌单: 小明喜欢的音乐\r\n") != std::string::npos);
+    CHECK(shown.find("\r\x1b[K下载完成，1 首失败 (1 saved, 0 kept, 1 failed)\r\n") !=
+          std::string::npos);
+    CHECK(shown.find("\r\x1b[K3/3 个歌单: 收藏的歌单\r\n") != std::string::npos);
+    CHECK(shown.find("小明 的歌单  1/3 个歌单 1/2  [") != std::string::npos);
+    CHECK(shown.find("小红 的歌单  3/3 个歌单 1/1  [") != std::string::npos);
+    CHECK(shown.ends_with(
+        "\r\x1b[K下载完成，1 个歌单失败，1 首失败 (2 saved, 0 kept, 1 failed)\r\n"));
 }
 
 TEST_CASE("on a narrow pseudo-terminal a wait the music service asks for shows its seconds left")
@@ -747,4 +865,110 @@ TEST_CASE("the next argument's run waits out the wait the service asked of the r
     const auto last_refused = std::prev(second_lookup);
     REQUIRE(last_refused->path == "/api/song/lyric");
     CHECK(second_lookup->at - last_refused->at >= std::chrono::seconds(1));
+}
+
+TEST_CASE("a radio by its link: its programs oldest first into its folder, with its "
+          "list, and a rerun fetches nothing")
+{
+    command_line_world world;
+    const fake_radio radio;
+    const std::vector<fake_program> programs{episode(9001, "第一期", 1, 501),
+                                             episode(9002, "第二期", 2, 502),
+                                             episode(9003, "番外", std::nullopt, 503)};
+    serve_radio(world.music.server(), radio, programs, 2);
+    serve_audio(world.resolver);
+    const std::vector<std::string> arguments{"https://music.163.com/#/djradio?id=77"};
+
+    const finished first = world.run(arguments);
+    CHECK(first.status == 0);
+    const std::string heading =
+        arguments.back() + ": 主播 的电台《夜读》, 3 songs, into 网易云音乐/主播 - 夜读";
+    std::vector<std::string> lines = lines_of(first.out);
+    REQUIRE(lines.size() == 5);
+    CHECK(lines.front() == heading);
+    CHECK(lines.back() == "下载完成 (3 saved, 0 kept, 0 failed)");
+    // The programs end in whatever order their transfers allow.
+    std::sort(lines.begin() + 1, lines.end() - 1);
+    CHECK(std::vector<std::string>(lines.begin() + 1, lines.end() - 1) ==
+          std::vector<std::string>{"saved: 001 - 第一期.mp3", "saved: 002 - 第二期.mp3",
+                                   "saved: 003 - 番外.mp3"});
+    const fs::path folder = world.save_folder() / fs::path(u8"主播 - 夜读");
+    CHECK(listing(folder) == std::vector<std::string>{"001 - 第一期.mp3", "002 - 第二期.mp3",
+                                                      "003 - 番外.mp3", "夜读.m3u8"});
+    CHECK(file_text(folder / fs::path(u8"003 - 番外.mp3")).ends_with(audio_for("503")));
+    CHECK(resolver_ids(world.resolver) == std::vector<std::string>{"501", "502", "503"});
+
+    const std::size_t looked_up = world.music.requests().size();
+    const finished again = world.run(arguments);
+    CHECK(again.status == 0);
+    CHECK(again.out == heading + "\nkept: 001 - 第一期.mp3\nkept: 002 - 第二期.mp3\n"
+                                 "kept: 003 - 番外.mp3\n下载完成 (0 saved, 3 kept, 0 failed)\n");
+    CHECK(world.resolver.requests().size() == 3);
+    const std::vector<fake_service::seen> asked = world.music.requests();
+    REQUIRE(asked.size() == looked_up + 2);
+    CHECK(asked[looked_up].target ==
+          "/api/dj/program/byradio?radioId=77&limit=500&offset=0&asc=true");
+    CHECK(asked[looked_up + 1].target ==
+          "/api/dj/program/byradio?radioId=77&limit=500&offset=2&asc=true");
+}
+
+TEST_CASE("a library by its link: a playlist failing alone makes the exit status 1, "
+          "its other playlists saved")
+{
+    command_line_world world;
+    serve_library(world.music.server(), 42,
+                  {{101, "小明喜欢的音乐", "小明", false, 5, 1},
+                   {103, "私密", "小明", false, 0, 1},
+                   {104, "华语经典", "阿杰", true, 0, 1}},
+                  30);
+    world.music.server().Get(
+        "/api/playlist/detail", [](const httplib::Request &request, httplib::Response &response) {
+            const std::string id = request.get_param_value("id");
+            response.set_content(
+                id == "101"
+                    ? named_playlist_reply("小明喜欢的音乐", "小明", R"([{"name":"晴天","id":1}])")
+                : id == "104"
+                    ? named_playlist_reply("华语经典", "阿杰", R"([{"name":"七里香","id":4}])")
+                    : std::string(R"({"code":404,"msg":"no such playlist"})"),
+                "application/json");
+        });
+    serve_audio(world.resolver);
+
+    const finished run = world.run({"https://music.163.com/#/user/home?id=42"});
+    CHECK(run.status == 1);
+    std::vector<std::string> lines = lines_of(run.out);
+    REQUIRE_FALSE(lines.empty());
+    CHECK(lines.back() == "下载完成，1 个歌单失败 (2 saved, 0 kept, 0 failed)");
+    // Each playlist under its heading, the one that failed too, with its reason.
+    std::erase_if(lines, [](const std::string &line) {
+        return line.find("个歌单: ") == std::string::npos && !line.starts_with("无法获取歌单");
+    });
+    CHECK(lines == std::vector<std::string>{"1/3 个歌单: 小明喜欢的音乐", "2/3 个歌单: 私密",
+                                            "无法获取歌单（不存在或未公开）",
+                                            "3/3 个歌单: 华语经典"});
+    CHECK(listing(world.save_folder() / fs::path(u8"小明")) ==
+          std::vector<std::string>{"小明喜欢的音乐.m3u8", "晴天.mp3"});
+    CHECK(listing(world.save_folder() / fs::path(u8"阿杰")) ==
+          std::vector<std::string>{"七里香.mp3", "华语经典.m3u8"});
+    CHECK(resolver_ids(world.resolver) == std::vector<std::string>{"1", "4"});
+}
+
+TEST_CASE("a paid radio's clip is a failed line with its reason, and the exit status 1")
+{
+    command_line_world world;
+    const fake_radio radio{78, "相声课", "师傅", "", 2};
+    const std::vector<fake_program> programs{episode(9102, "第一课", 1, 602)};
+    serve_radio(world.music.server(), radio, programs, 2);
+    // 0:30 of the program's 40:00, in frames of 24 ms.
+    world.resolver.server().Get("/API/wyy/api.php",
+                                answer(mpeg_frames(mp3_32k_48k, 1250), "audio/mpeg"));
+
+    const finished run = world.run({"https://music.163.com/#/djradio?id=78"});
+    CHECK(run.status == 1);
+    CHECK(run.out.find("failed: 001 - 第一课.mp3：付费节目（只能试听）\n") != std::string::npos);
+    const std::vector<std::string> lines = lines_of(run.out);
+    REQUIRE_FALSE(lines.empty());
+    CHECK(lines.back() == "下载完成，1 首失败 (0 saved, 0 kept, 1 failed)");
+    CHECK(listing(world.save_folder() / fs::path(u8"师傅 - 相声课")) ==
+          std::vector<std::string>{"相声课.m3u8"});
 }

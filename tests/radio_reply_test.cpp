@@ -58,9 +58,8 @@ TEST_CASE("a program as an entry of its radio's run")
     }
     SUBCASE("without a cover of its own, the radio's; the main song's id without a main track")
     {
-        const program_entry entry =
-            read_program(program_with(R"(,"coverUrl":"","mainTrackId":null,"mainSong":{"id":8})"),
-                         1);
+        const program_entry entry = read_program(
+            program_with(R"(,"coverUrl":"","mainTrackId":null,"mainSong":{"id":8})"), 1);
         REQUIRE(entry.details.cover_address);
         CHECK(entry.details.cover_address->starts_with("https://p2.music.126.net/radio.jpg"));
         CHECK(entry.details.audio_id == std::optional<std::string>("8"));

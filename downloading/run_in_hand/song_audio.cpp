@@ -133,7 +133,8 @@ void run_in_hand::advance_audio(song_in_hand &song)
             // Left unnamed, so that the next run asks for it again.
             const std::chrono::milliseconds came = *song.into->file->audio_length();
             const std::chrono::milliseconds track = *song.details.duration;
-            fail_song(song.file_name, song.details.short_reason.value_or(short_audio_reason(came, track)),
+            fail_song(song.file_name,
+                      song.details.short_reason.value_or(short_audio_reason(came, track)),
                       "the audio's MPEG frames last " + std::to_string(came.count()) +
                           " ms, under half of the track's " + std::to_string(track.count()) + " ms",
                       song.at);

@@ -53,8 +53,7 @@ radio_page read_radio_page(const boost::json::value &reply)
 {
     const boost::json::array &programs = array_member(reply, "programs");
     const boost::json::value *more = field(reply, "more");
-    return {programs, more && more->is_bool() && more->get_bool(),
-            positive(field(reply, "count"))};
+    return {programs, more && more->is_bool() && more->get_bool(), positive(field(reply, "count"))};
 }
 
 radio_heading read_program_radio(const boost::json::value &program)

@@ -42,8 +42,7 @@ struct program_entry {
     std::string key;
     song_details details;
 };
-program_entry read_program(const boost::json::value &program,
-                           std::optional<std::int64_t> place);
+program_entry read_program(const boost::json::value &program, std::optional<std::int64_t> place);
 
 // The program of /api/dj/program/detail.
 const boost::json::value &program_of_detail(const boost::json::value &reply);

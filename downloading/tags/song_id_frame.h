@@ -29,10 +29,11 @@ std::size_t tag_extent(std::string_view header);
 // How many bytes from a file's start may hold the frame: its tag, at most song_id_reach.
 std::size_t song_id_extent(std::string_view header);
 
-// The song id, or the program's key, of the first WOAS frame naming a song's or a program's page, read from a file's first bytes.
-// The walk ends at the cover (APIC), the padding, the tag's end, the end of the bytes given, or
-// a frame that is not well formed; nothing is found in a tag Melvoran would not write
-// (unsynchronised, or the frame compressed or encrypted), and nothing throws.
+// The song id, or the program's key, of the first WOAS frame naming a song's or a program's
+// page, read from a file's first bytes. The walk ends at the cover (APIC), the padding, the
+// tag's end, the end of the bytes given, or a frame that is not well formed; nothing is found
+// in a tag Melvoran would not write (unsynchronised, or the frame compressed or encrypted), and
+// nothing throws.
 std::optional<std::string> read_song_id_frame(std::string_view start);
 
 // What a later run reads of a file's tag: its song's id, as above, and whether the tag holds a

@@ -60,6 +60,14 @@ inline std::string playlist_reply(const std::string &nickname, const std::string
            R"("},"tracks":)" + tracks + "}}";
 }
 
+// A playlist of that name, of the given creator, with the given tracks array (JSON text).
+inline std::string named_playlist_reply(const std::string &name, const std::string &nickname,
+                                        const std::string &tracks)
+{
+    return R"({"code":200,"result":{"name":")" + name + R"(","creator":{"nickname":")" + nickname +
+           R"("},"tracks":)" + tracks + "}}";
+}
+
 // A playlist of songs "song 1" to "song <count>", ids 1 to count.
 inline std::string numbered_playlist(int count)
 {

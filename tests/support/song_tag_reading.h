@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <taglib/attachedpictureframe.h>
+#include <taglib/commentsframe.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -60,7 +61,8 @@ struct read_tag {
     std::string cover;
     std::string cover_mime;
     bool front_cover = false;
-    std::string page; // WOAS
+    std::string page;                   // WOAS
+    std::optional<std::string> comment; // COMM
     // USLT: its text, its language and whether it is UTF-16; none without the frame.
     std::optional<std::string> lyrics;
     std::string lyrics_language;
@@ -91,6 +93,8 @@ inline read_tag tag_of(const QString &path)
                     ? std::string(lyrics->language().data(), lyrics->language().size())
                     : std::string();
             seen.lyrics_utf16 = lyrics->textEncoding() == TagLib::String::UTF16;
+        } else if (auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame)) {
+            seen.comment = comment->text().to8Bit(true);
         } else if (auto *url = dynamic_cast<TagLib::ID3v2::UrlLinkFrame *>(frame)) {
             if (id == "WOAS")
                 seen.page = url->url().to8Bit();

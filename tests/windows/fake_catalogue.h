@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,28 @@ inline const std::vector<fake_track> &fake_songs()
         {trickling_song_id, "慢歌"},
     };
     return songs;
+}
+
+// A radio (电台), 夜读 by 主播, of three programs, listed two a page: its programs' audio is
+// their main tracks', and its picture on the image host is their cover.
+struct fake_episode {
+    std::string id;
+    std::string name;
+    std::optional<int> serial;
+    std::string main_track;
+};
+
+inline const std::string radio_id = "7001";
+
+inline const std::vector<fake_episode> &fake_episodes()
+{
+    static const std::vector<fake_episode> episodes{
+        {"8001", "第一期", 1, "2201"},
+        {"8002", "第二期", 2, "2202"},
+        // No number of its own: its place in the radio counts.
+        {"8003", "番外", std::nullopt, "2203"},
+    };
+    return episodes;
 }
 
 // The audio of a song: bytes particular to its id, NULs, CR LF and bytes text would mangle

@@ -9,6 +9,7 @@
 #include "fake_catalogue.h"
 
 #include "running_server.h"
+#include "tests/support/radio_replies.h"
 
 #include <httplib.h>
 
@@ -134,8 +135,26 @@ std::string tracks_json(const std::vector<fake_track> &tracks)
     return json + "]";
 }
 
+// The radio, oldest first when asked with asc=true, its programs as fake_episodes() tells them;
+// made once the image host's port is known.
+void serve_radio_of_episodes(httplib::SSLServer &http)
+{
+    static const fake_radio radio{std::stoll(radio_id), "夜读", "主播",
+                                  "https://localhost:" + std::to_string(images_port) + "/radio.jpg",
+                                  0};
+    static const std::vector<fake_program> programs = [] {
+        std::vector<fake_program> made;
+        for (const fake_episode &listed : fake_episodes())
+            made.push_back(episode(std::stoll(listed.id), listed.name, listed.serial,
+                                   std::stoll(listed.main_track)));
+        return made;
+    }();
+    serve_radio(http, radio, programs, 2);
+}
+
 void serve_music(httplib::SSLServer &http)
 {
+    serve_radio_of_episodes(http);
     http.Get("/api/playlist/detail", [](const httplib::Request &request, httplib::Response &reply) {
         const std::string id = request.get_param_value("id");
         for (const fake_playlist &playlist : fake_playlists())
@@ -206,6 +225,9 @@ std::chrono::milliseconds answer_time(const std::string &id)
     for (const fake_track &song : fake_songs())
         if (song.id == id)
             return 100ms;
+    for (const fake_episode &listed : fake_episodes())
+        if (listed.main_track == id)
+            return 100ms;
     return 0ms;
 }
 
@@ -244,6 +266,10 @@ void serve_images(httplib::SSLServer &http)
             reply.status = 404;
             return;
         }
+        reply.set_content(fake_cover(), "image/jpeg");
+    });
+    // The radio's picture, asked for apart from the album picture's requests.
+    http.Get("/radio.jpg", [](const httplib::Request &, httplib::Response &reply) {
         reply.set_content(fake_cover(), "image/jpeg");
     });
     http.Get("/requests", [](const httplib::Request &, httplib::Response &reply) {

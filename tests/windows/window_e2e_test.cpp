@@ -339,6 +339,67 @@ TEST_CASE("an album by its link: its folder, its songs with their ids, its list"
     CHECK(lyrics.front()->toString().isEmpty());
 }
 
+TEST_CASE("a radio by its link: its programs oldest first under their episodes' names, tagged "
+          "as a show's, with its list")
+{
+    driven_window window(fake_services());
+    window.type(song_id_entry, L"https://music.163.com/#/djradio?id=" + wide_of(radio_id));
+    window.click();
+    window.loop_until([&] { return window.text(song_name_entry) == done_text; });
+
+    const std::wstring folder = window.save_folder() + L"\\主播 - 夜读";
+    const std::map<std::wstring, std::string> files = files_in(folder);
+    // No lyrics beside them: programs have none.
+    CHECK_MESSAGE(files.size() == 4, shown_names(files));
+    const std::vector<fake_episode> &episodes = fake_episodes();
+    check_saved(files, L"001 - 第一期.mp3", episodes[0].main_track);
+    check_saved(files, L"002 - 第二期.mp3", episodes[1].main_track);
+    check_saved(files, L"003 - 番外.mp3", episodes[2].main_track);
+    const auto list = files.find(L"夜读.m3u8");
+    REQUIRE_MESSAGE(list != files.end(), shown_names(files));
+    CHECK(list->second == "#EXTM3U\n#PLAYLIST:夜读\n#MELVORAN:radio=7001\n"
+                          "#EXTINF:2400,主播 - 第一期\n001 - 第一期.mp3\n"
+                          "#EXTINF:2400,主播 - 第二期\n002 - 第二期.mp3\n"
+                          "#EXTINF:2400,主播 - 番外\n003 - 番外.mp3\n");
+
+    TagLib::MPEG::File program((folder + L"\\001 - 第一期.mp3").c_str(), false);
+    REQUIRE(program.isValid());
+    REQUIRE(program.hasID3v2Tag());
+    const TagLib::ID3v2::Tag &tag = *program.ID3v2Tag();
+    struct row {
+        std::string id;
+        std::string text;
+    };
+    const std::array<row, 7> rows{{
+        {"TIT2", "第一期"},
+        {"TPE1", "主播"},
+        {"TPE2", "主播"},
+        {"TALB", "夜读"},
+        {"TRCK", "1"},
+        {"TCON", "Podcast"},
+        {"TDRC", "2021"}, // the year's TYER, of its day in China
+    }};
+    for (const row &r : rows) {
+        CAPTURE(r.id);
+        const TagLib::ID3v2::FrameList frames = tag.frameList(r.id.c_str());
+        REQUIRE(frames.size() == 1);
+        CHECK(frames.front()->toString().to8Bit(true) == r.text);
+    }
+    // The program's page, by which a later run knows the file.
+    const TagLib::ID3v2::FrameList pages = tag.frameList("WOAS");
+    REQUIRE(pages.size() == 1);
+    CHECK(pages.front()->toString().to8Bit(true) ==
+          "https://music.163.com/program?id=" + episodes[0].id);
+    // Without a cover of its own, the radio's picture.
+    const TagLib::ID3v2::FrameList pictures = tag.frameList("APIC");
+    REQUIRE(pictures.size() == 1);
+    const auto *cover = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(pictures.front());
+    REQUIRE(cover);
+    const TagLib::ByteVector picture = cover->picture();
+    CHECK(std::string(picture.data(), picture.size()) == fake_cover());
+    CHECK(tag.frameList("USLT").isEmpty());
+}
+
 TEST_CASE("names that differ in case only are told apart as NTFS tells them apart")
 {
     driven_window window(fake_services());

@@ -55,6 +55,12 @@ command_line parse_command_line(const std::vector<std::string> &arguments)
         } else if (name == "--playlist") {
             no_value();
             entry = id_kind::playlist;
+        } else if (name == "--radio") {
+            no_value();
+            entry = id_kind::radio;
+        } else if (name == "--user") {
+            no_value();
+            entry = id_kind::user;
         } else if (name == "--folder") {
             asked.folder = value();
         } else if (name == "--list") {
@@ -113,4 +119,11 @@ typed_id run_of(const std::string &argument, id_kind entry)
     if (auto typed = read_typed_id(argument, entry))
         return *typed;
     throw usage_error("not a link or ID: " + argument);
+}
+
+std::string entry_text(const std::string &argument, id_kind entry)
+{
+    if (entry == id_kind::playlist || entry == id_kind::song)
+        return argument;
+    return link_of(run_of(argument, entry));
 }

@@ -44,3 +44,9 @@ std::string list_text(const std::string &bytes);
 
 // The run an argument asks for; throws usage_error when it is no link or ID.
 typed_id run_of(const std::string &argument, id_kind entry);
+
+// What the program's entry is given for an argument: the entries take a bare number as a
+// playlist's or a song's, so after --radio or --user the argument goes as the link of what it
+// names (a link there as its own kind's); after --song or --playlist as it is. Throws
+// usage_error as run_of does.
+std::string entry_text(const std::string &argument, id_kind entry);

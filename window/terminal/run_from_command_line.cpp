@@ -143,7 +143,8 @@ int run_each(const std::vector<asked_run> &runs, terminal_window &window,
     int status = exit_status::done;
     for (auto run = runs.begin(); run != runs.end(); ++run) {
         window.run_starting(run->text);
-        (run->entry == id_kind::song ? program.song_id : program.playlist_id).set(run->text);
+        (run->entry == id_kind::song ? program.song_id : program.playlist_id)
+            .set(entry_text(run->text, run->entry));
         program.run();
         if (const int signal_number = stop_signals::caught()) {
             window.run_ended(stopped_by_signal);
@@ -216,15 +217,25 @@ int run_from_command_line(const std::vector<std::string> &arguments, services en
 std::string command_line_help()
 {
     return R"(Usage: melvoran [options] LINK|ID...
-Saves the songs of NetEase Cloud Music playlists, albums, artists and songs as MP3 files, into
-the folder 网易云音乐 in the current directory, one run after another. Without arguments,
-melvoran opens its window, which needs a display.
+Saves the songs of NetEase Cloud Music playlists, albums, artists and songs, the programs of
+radios (电台) and listeners' libraries as MP3 files, into the folder 网易云音乐 in the current
+directory, one run after another. Without arguments, melvoran opens its window, which needs a
+display.
 
-Each LINK|ID is a link or share text of a playlist, an album, an artist or a song, or a bare
-number, which is a playlist's ID unless --song came before it.
+Each LINK|ID is a link or share text of a playlist, an album, an artist, a song, a radio
+(music.163.com/#/djradio?id=N, /radio?id=N), a program (/#/program?id=N, /program/N,
+/#/dj?id=N) or a listener's page (/#/user/home?id=N, y.music.163.com/m/user?id=N), or a bare
+number, which is a playlist's ID unless --song, --radio or --user came before it.
+
+A playlist's songs go into 网易云音乐/<creator>/, an album's into <album artist> - <album>/, a
+radio's programs, oldest first, into <DJ> - <radio>/ as "<serial> - <program>.mp3" (001 - ...)
+with the list <radio>.m3u8; a listener's library is each of their playlists, one after another,
+each into its creator's folder.
 
 Options:
   --song             bare numbers after it are songs' IDs
+  --radio            bare numbers after it are radios' IDs
+  --user             bare numbers after it are listeners' IDs: their libraries
   --playlist         bare numbers after it are playlists' IDs again (the default)
   --list FILE        the arguments in FILE, one a line; "#" comments and blank lines are
                      skipped; "-" reads standard input. UTF-8, or UTF-16 with its BOM
@@ -242,14 +253,16 @@ Options:
 
 Each argument gets a heading line (its title, songs and folder) and ends with its status
 (下载完成, 下载完成，k 首失败 or why it stopped) and its counts of songs saved, kept and
-failed. On a terminal one line shows the run as it goes (k/n, a bar, the bytes a second),
-elsewhere one line per song as it ends (saved, kept or failed). After a fault every run would
-meet, each argument left is named as not tried. Ctrl+C, SIGTERM and a closed terminal end the
-run as closing the window does.
+failed. A library prints each playlist under "k/n 个歌单: <name>" with its own last line, and
+ends with 下载完成，a 个歌单失败，b 首失败 and the counts of all its playlists. On a terminal
+one line shows the run as it goes (k/n, a bar, the bytes a second), elsewhere one line per song
+as it ends (saved, kept or failed). After a fault every run would meet, each argument left is
+named as not tried. Ctrl+C, SIGTERM and a closed terminal end the run as closing the window
+does.
 
 Exit status:
   0    every song of every run saved or kept
-  1    some songs failed, every run ended
+  1    some songs failed, or some playlists of a library could not be had; every run ended
   2    a run stopped (a host unreachable, the service refusing, the disk, a link that does
        not exist, a --folder that cannot be made); after a fault every run would meet the rest
        are not tried

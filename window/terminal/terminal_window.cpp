@@ -2,6 +2,7 @@
 
 #include "downloading/couldmusic.h"
 #include "downloading/stop_message.h"
+#include "downloading/text/utf8.h"
 #include "window/layout.h"
 #include "window/terminal/progress_line.h"
 #include "window/terminal/stop_signals.h"
@@ -45,6 +46,12 @@ std::string terminal_window::counts_text(const song_counts &counts)
     if (ended < counts.listed)
         text += ", " + std::to_string(counts.listed - ended) + " not tried";
     return text;
+}
+
+// A list's last line: its status, with its counts once its songs were known.
+std::string terminal_window::ended_text(const std::string &status_text, const song_counts &counts)
+{
+    return counts.listed == 0 ? status_text : status_text + " (" + counts_text(counts) + ")";
 }
 
 terminal_window::terminal_window(verbosity how)
@@ -123,9 +130,10 @@ bool terminal_window::is_shown() const
 void terminal_window::song_ended(const std::string &file_name, song_ending how,
                                  const std::string &reason)
 {
-    ++(how == song_ending::saved  ? counts.saved
-       : how == song_ending::kept ? counts.kept
-                                  : counts.failed);
+    for (song_counts *of : {&counts, &run_counts})
+        ++(how == song_ending::saved  ? of->saved
+           : how == song_ending::kept ? of->kept
+                                      : of->failed);
     // A failure as the window's tooltip gives it.
     if (how == song_ending::failed) {
         print_line((out.is_terminal() ? "" : "failed: ") + file_name + "：" + reason);
@@ -150,9 +158,23 @@ void terminal_window::songs_listed(const std::string &run_title,
 {
     title = run_title;
     counts.listed = songs;
+    run_counts.listed += songs;
     print_line(argument + ": " + run_title + ", " + songs_text(songs) + ", into " +
                    shown_folder(folder),
                false);
+}
+
+void terminal_window::library_playlist_starting(std::size_t k, std::size_t n,
+                                                const std::string &name)
+{
+    title.clear();
+    counts = {};
+    print_line(std::to_string(k) + "/" + std::to_string(n) + " 个歌单: " + name, false);
+}
+
+void terminal_window::library_playlist_ended(const std::string &status_text)
+{
+    print_line(ended_text(status_text, counts), false);
 }
 
 std::string terminal_window::closed_by() const
@@ -167,20 +189,23 @@ void terminal_window::run_starting(const std::string &run_argument)
     received.clear();
     title.clear();
     counts = {};
+    run_counts = {};
     counter_drawn.clear();
     drawn_at = {};
 }
 
 void terminal_window::run_ended(const std::string &status_text)
 {
-    print_line(counts.listed == 0 ? status_text : status_text + " (" + counts_text(counts) + ")",
-               false);
+    print_line(ended_text(status_text, run_counts), false);
 }
 
 void terminal_window::draw_line()
 {
     const std::string in_transfer = status.value == title ? std::string() : status.value;
-    const std::string counter = button.value.find('/') != std::string::npos ? button.value : "";
+    // "k/n", or in a library "k/n 个歌单 i/m", which reads "k/n 个歌单 " before its songs are
+    // known.
+    const std::string counter =
+        button.value.find('/') != std::string::npos ? trimmed(button.value) : "";
     std::string rate;
     if (received.size() >= 2 && received.back().when - received.front().when >= rate_from)
         rate = rate_text(

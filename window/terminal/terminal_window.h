@@ -39,12 +39,14 @@ public:
     void bytes_received(std::int64_t total) override;
     void songs_listed(const std::string &title, const std::filesystem::path &folder,
                       std::size_t songs) override;
+    void library_playlist_starting(std::size_t k, std::size_t n, const std::string &name) override;
+    void library_playlist_ended(const std::string &status) override;
     std::string closed_by() const override;
 
     // Before the run of each argument, which then draws its line afresh.
     void run_starting(const std::string &argument);
     // The run's last line: the status field's last text, with the run's counts once its songs
-    // were known.
+    // were known (a library's: those of all its playlists).
     void run_ended(const std::string &status);
     // Why standard output did not take all that was printed; empty while it did.
     const std::optional<std::string> &output_failure() const { return out.failure(); }
@@ -111,7 +113,8 @@ private:
     // The run's argument, and its title: what the status field said before any song was counted.
     std::string argument;
     std::string title;
-    // The run's songs, and how those that ended did.
+    // The songs of the list in hand (a library's playlist, or the run's one list), and of the
+    // whole run, and how those that ended did.
     struct song_counts {
         std::size_t listed = 0;
         std::size_t saved = 0;
@@ -119,7 +122,9 @@ private:
         std::size_t failed = 0;
     };
     song_counts counts;
+    song_counts run_counts;
     static std::string counts_text(const song_counts &counts);
+    static std::string ended_text(const std::string &status_text, const song_counts &counts);
     std::string counter_drawn;
     std::chrono::steady_clock::time_point drawn_at{};
     // The line on the screen, which the disk workers' stderr lines put back too.
