@@ -35,3 +35,7 @@ void figure_failing_lyrics(bench_world &world);
 // Figure 12: a long playlist with a few songs whose lyric request always fails, on a slow disk:
 // how long after its last song the run ends.
 void figure_long_run_end(bench_world &world);
+// Figure 13: a radio of many programs in one page, by its link, against curl four at once.
+void figure_radio(bench_world &world);
+// Figure 14: a listener's library of playlists against the same songs as one playlist.
+void figure_library(bench_world &world);
