@@ -89,6 +89,8 @@ std::uint64_t single_song_id(qint64 bytes)
 }
 
 bench_services::bench_services(const generated_audio &audio, const std::vector<song_set> &sets,
+                               const std::vector<radio_set> &radios,
+                               const std::vector<library_set> &libraries,
                                const std::vector<qint64> &single_songs, int tracks)
 {
     for (const song_set &set : sets) {
@@ -105,11 +107,29 @@ bench_services::bench_services(const generated_audio &audio, const std::vector<s
             covers.emplace(set.cover_path(album),
                            cover_jpeg(set.first_id + static_cast<std::uint64_t>(album)));
     }
+    for (const radio_set &radio : radios) {
+        radio_pages.emplace(radio.radio.toStdString(),
+                            radio.page_reply(images.endpoint().origin()));
+        for (int index = 0; index < radio.programs; ++index)
+            audio_sizes.emplace(std::to_string(radio.track(index)), radio.program_bytes);
+        for (int group = 0; group < radio.groups(); ++group)
+            covers.emplace(radio.cover_path(group),
+                           cover_jpeg(radio.first_track + static_cast<std::uint64_t>(group)));
+    }
+    // A library's songs are those of its song set, whose own playlist serves them.
+    for (const library_set &library : libraries) {
+        library_replies.emplace(library.user.toStdString(), library.library_reply());
+        for (int k = 0; k < library.playlists; ++k)
+            playlists.emplace(library.playlist_id(k).toStdString(),
+                              library.playlist_reply(k, images.endpoint().origin()));
+    }
     for (const qint64 bytes : single_songs)
         audio_sizes.emplace(std::to_string(single_song_id(bytes)), bytes);
     for (const int count : {tracks, 2 * tracks})
         playlists.emplace(large_playlist_id(count).toStdString(), large_playlist(count));
     serve_playlists();
+    serve_radios();
+    serve_libraries();
     serve_lyrics();
     serve_covers();
     serve_audio(audio);
@@ -133,6 +153,12 @@ QString bench_services::cover_url(const song_set &set, int album) const
         cover_address(images.endpoint().origin() + set.cover_path(album)).value());
 }
 
+QString bench_services::cover_url(const radio_set &radio, int group) const
+{
+    return QString::fromStdString(
+        cover_address(images.endpoint().origin() + radio.cover_path(group)).value());
+}
+
 QString bench_services::lyric_url(std::uint64_t song) const
 {
     return QString::fromStdString(music.endpoint().origin() + lyric_query(std::to_string(song)));
@@ -145,6 +171,41 @@ std::size_t bench_services::lyric_requests() const
         std::count_if(seen.begin(), seen.end(), [](const fake_service::seen &request) {
             return request.path == "/api/song/lyric";
         }));
+}
+
+namespace {
+
+std::vector<bench_services::moment> moments_of(const std::vector<fake_service::seen> &seen,
+                                               const std::string &path = {})
+{
+    std::vector<bench_services::moment> moments;
+    for (const fake_service::seen &request : seen)
+        if (path.empty() || request.path == path)
+            moments.push_back(request.at);
+    return moments;
+}
+
+} // namespace
+
+std::vector<bench_services::moment> bench_services::music_requests_at(const std::string &path) const
+{
+    return moments_of(music.requests(), path);
+}
+
+std::vector<bench_services::moment> bench_services::requests_at() const
+{
+    std::vector<moment> all = moments_of(music.requests());
+    for (const fake_service *other : {&resolver, &images}) {
+        const std::vector<moment> more = moments_of(other->requests());
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+std::vector<bench_services::moment> bench_services::resolver_requests_at() const
+{
+    return moments_of(resolver.requests());
 }
 
 std::size_t bench_services::failing_lyric_requests() const
@@ -228,6 +289,46 @@ void bench_services::serve_playlists()
     music.server().Get("/api/playlist/detail", limited(delayed(playlist)));
     music.server().Get("/api/song/detail/",
                        limited(delayed(answer(R"({"songs":[{"name":"big song"}]})"))));
+}
+
+namespace {
+
+// One page of a list the service pages by offset: the whole list at offset 0, an empty page
+// past it (whose JSON text is given), 404 for an id it does not know.
+httplib::Server::Handler first_page_of(const std::map<std::string, std::string> &lists,
+                                       const char *id_name, std::string empty_page)
+{
+    return [&lists, id_name, empty_page = std::move(empty_page)](const httplib::Request &request,
+                                                                 httplib::Response &response) {
+        const auto found = lists.find(request.get_param_value(id_name));
+        if (found == lists.end()) {
+            response.status = 404;
+            return;
+        }
+        const std::string offset = request.get_param_value("offset");
+        if (!offset.empty() && offset != "0") {
+            response.set_content(empty_page, "application/json;charset=UTF-8");
+            return;
+        }
+        send_from(found->second, "application/json;charset=UTF-8", response);
+    };
+}
+
+} // namespace
+
+void bench_services::serve_radios()
+{
+    music.server().Get(
+        "/api/dj/program/byradio",
+        limited(delayed(first_page_of(radio_pages, "radioId",
+                                      R"({"code":200,"count":0,"more":false,"programs":[]})"))));
+}
+
+void bench_services::serve_libraries()
+{
+    music.server().Get("/api/user/playlist",
+                       limited(delayed(first_page_of(
+                           library_replies, "uid", R"({"code":200,"more":false,"playlist":[]})"))));
 }
 
 // Every song the resolver serves has lyrics, made as they are asked for, but the instrumentals

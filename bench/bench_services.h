@@ -1,6 +1,8 @@
 #pragma once
 
 #include "generated_audio.h"
+#include "library_set.h"
+#include "radio_set.h"
 #include "settings.h"
 #include "song_set.h"
 #include "support/fake_service.h"
@@ -38,6 +40,7 @@ struct limit_seen {
 class bench_services {
 public:
     bench_services(const generated_audio &audio, const std::vector<song_set> &sets,
+                   const std::vector<radio_set> &radios, const std::vector<library_set> &libraries,
                    const std::vector<qint64> &single_songs, int tracks);
 
     // The largest playlist of figure 5 (200,000 tracks, 75 MiB) is beyond a lookup's limit,
@@ -62,12 +65,19 @@ public:
     // The addresses a run asks for, as the program forms them.
     QString audio_url(std::uint64_t song) const;
     QString cover_url(const song_set &set, int album) const;
+    QString cover_url(const radio_set &radio, int group) const;
     QString lyric_url(std::uint64_t song) const;
     const std::string &playlist(const QString &id) const { return playlists.at(id.toStdString()); }
     std::size_t resolver_requests() const { return resolver.requests().size(); }
     std::size_t cover_requests() const { return images.requests().size(); }
     std::size_t lyric_requests() const;
     std::size_t music_requests() const { return music.requests().size(); }
+    // When each request came, in order: to the music service for that path, of any of the three
+    // services (the first requests of a run), of the resolver (the songs' audio).
+    using moment = std::chrono::steady_clock::time_point;
+    std::vector<moment> music_requests_at(const std::string &path) const;
+    std::vector<moment> requests_at() const;
+    std::vector<moment> resolver_requests_at() const;
     // Lyric requests for the songs whose lyrics always fail.
     std::size_t failing_lyric_requests() const;
     // TLS handshakes the resolver completed, as OpenSSL counts them.
@@ -98,12 +108,16 @@ private:
     // A music service's handler, answering only what the limit in force lets through.
     httplib::Server::Handler limited(httplib::Server::Handler handler);
     void serve_playlists();
+    void serve_radios();
+    void serve_libraries();
     void serve_lyrics();
     void serve_covers();
     void serve_audio(const generated_audio &audio);
 
     std::map<std::string, std::string> playlists;
-    std::map<std::string, std::string> covers; // by path
+    std::map<std::string, std::string> radio_pages;     // by radio id
+    std::map<std::string, std::string> library_replies; // by listener id
+    std::map<std::string, std::string> covers;          // by path
     std::map<std::string, qint64> audio_sizes;
     // Songs whose lyric reply says "nolyric", and those whose lyric request answers 503.
     std::set<std::string> instrumentals;

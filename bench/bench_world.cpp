@@ -43,10 +43,14 @@ bench_world::bench_world(settings config_, QString work_folder)
                      .song_bytes = config.long_run_bytes,
                      .failing_lyrics_every = config.failing_every,
                      .failing_lyrics_last = true}
+    , radio_programs{QStringLiteral("301"), 80'000'001, config.radio_programs, config.radio_bytes}
+    , library{QStringLiteral("110"),
+              {QStringLiteral("109"), 90'000'001, config.library_songs, config.library_bytes},
+              config.library_playlists}
     , service(audio,
               {playlist_songs, small_songs, big_songs, far_songs, strict_songs, failing_lyric_songs,
-               answered_lyric_songs, long_run_songs},
-              single_songs(config), config.tracks)
+               answered_lyric_songs, long_run_songs, library.songs},
+              {radio_programs}, {library}, single_songs(config), config.tracks)
     , app(service.endpoints())
     , work(std::move(work_folder))
     , curl(find_tool("curl"))
@@ -80,6 +84,18 @@ void bench_world::check_songs(const song_set &set, const QString &where) const
     }
 }
 
+void bench_world::check_programs(const radio_set &radio, const QString &where) const
+{
+    for (int index = 0; index < radio.programs; ++index) {
+        const QString path = QDir(where).filePath(radio.file_name(index));
+        if (!audio.holds(path, radio.track(index), radio.program_bytes))
+            throw std::runtime_error(path.toStdString() + " does not hold its program");
+    }
+    const QString list = QDir(where).filePath(radio.list_file());
+    if (!QFileInfo(list).isFile())
+        throw std::runtime_error("no list " + list.toStdString());
+}
+
 songs_found bench_world::find_songs(const song_set &set, const QString &where) const
 {
     songs_found found;
@@ -97,24 +113,45 @@ songs_found bench_world::find_songs(const song_set &set, const QString &where) c
 
 double bench_world::curl_run(const song_set &set, const QString &into, curl_way way) const
 {
+    std::vector<curl_fetch> fetches;
+    // In the program's order: an album's cover before its first song, a song's lyrics after it.
+    for (int index = 0; index < set.songs; ++index) {
+        const int album = set.album(index);
+        if (set.starts_album(index))
+            fetches.emplace_back(service.cover_url(set, album),
+                                 QStringLiteral("cover %1.jpg").arg(album + 1));
+        fetches.emplace_back(service.audio_url(set.id(index)), set.file_name(index));
+        fetches.emplace_back(service.lyric_url(set.id(index)), set.lyric_file_name(index));
+    }
+    return curl_run(fetches, into, way);
+}
+
+double bench_world::curl_run(const radio_set &radio, const QString &into, curl_way way) const
+{
+    std::vector<curl_fetch> fetches;
+    for (int index = 0; index < radio.programs; ++index) {
+        const int group = radio.group(index);
+        if (radio.starts_group(index))
+            fetches.emplace_back(service.cover_url(radio, group),
+                                 QStringLiteral("cover %1.jpg").arg(group + 1));
+        fetches.emplace_back(service.audio_url(radio.track(index)), radio.file_name(index));
+    }
+    return curl_run(fetches, into, way);
+}
+
+double bench_world::curl_run(const std::vector<curl_fetch> &fetches, const QString &into,
+                             curl_way way) const
+{
     // The URLs and files go in a config file, as a thousand of them would not fit a command line.
     const QString config_path = folder(QStringLiteral("curl.config"));
     QFile config_file(config_path);
     if (!config_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw std::runtime_error("cannot write " + config_path.toStdString());
     QStringList synced;
-    const auto fetch = [&](const QString &url, const QString &file) {
+    for (const auto &[url, file] : fetches) {
         config_file.write(
             QStringLiteral("url = \"%1\"\noutput = \"%2\"\n").arg(url, file).toUtf8());
         synced << file;
-    };
-    // In the program's order: an album's cover before its first song, a song's lyrics after it.
-    for (int index = 0; index < set.songs; ++index) {
-        const int album = set.album(index);
-        if (set.starts_album(index))
-            fetch(service.cover_url(set, album), QStringLiteral("cover %1.jpg").arg(album + 1));
-        fetch(service.audio_url(set.id(index)), set.file_name(index));
-        fetch(service.lyric_url(set.id(index)), set.lyric_file_name(index));
     }
     synced << QStringLiteral(".");
     config_file.close();

@@ -30,7 +30,7 @@ cut_run program_run(bench_world &world, app_under_test &app, const QString &root
     run.fetched = world.service.audio_bytes_sent() - sent_before;
     if (!world.audio.holds(QDir(root).filePath(QStringLiteral("网易云音乐/big song.mp3")), song,
                            world.config.cut_bytes))
-        throw std::runtime_error("the program of figure 13 was not saved whole");
+        throw std::runtime_error("the program of figure 15 was not saved whole");
     return run;
 }
 
@@ -50,7 +50,7 @@ cut_run curl_run(bench_world &world, const QString &root, std::uint64_t song, qi
     QElapsedTimer clock;
     clock.start();
     if (tool_exit_code(world.curl, QStringList(common) << url, root) != curl_partial_file)
-        throw std::runtime_error("curl's transfer of figure 13 was not cut off");
+        throw std::runtime_error("curl's transfer of figure 15 was not cut off");
     run_tool(world.curl,
              QStringList(common) << QStringLiteral("--continue-at") << QStringLiteral("-") << url,
              root);
@@ -59,7 +59,7 @@ cut_run curl_run(bench_world &world, const QString &root, std::uint64_t song, qi
     run.seconds = seconds(clock);
     run.fetched = world.service.audio_bytes_sent() - sent_before;
     if (!world.audio.holds(QDir(root).filePath(file), song, world.config.cut_bytes))
-        throw std::runtime_error("curl did not save the program of figure 13 whole");
+        throw std::runtime_error("curl did not save the program of figure 15 whole");
     return run;
 }
 
@@ -78,9 +78,9 @@ void figure_cut_transfer(bench_world &world)
     // again that the other figures' runs have.
     app_under_test app(world.service.endpoints());
     for (int pair = 0; pair < world.config.runs; ++pair) {
-        note(QStringLiteral("figure 13: pair %1 of %2").arg(pair + 1).arg(world.config.runs));
-        const QString program_root = world.folder(QStringLiteral("figure 13 program"));
-        const QString curl_root = world.folder(QStringLiteral("figure 13 curl"));
+        note(QStringLiteral("figure 15: pair %1 of %2").arg(pair + 1).arg(world.config.runs));
+        const QString program_root = world.folder(QStringLiteral("figure 15 program"));
+        const QString curl_root = world.folder(QStringLiteral("figure 15 curl"));
         // In turn first, so that neither always finds the page cache as the other left it.
         cut_run program;
         cut_run curl;
@@ -98,7 +98,7 @@ void figure_cut_transfer(bench_world &world)
         fetched.push_back(static_cast<double>(program.fetched) / static_cast<double>(bytes));
         ratios.push_back(program.seconds / curl.seconds);
     }
-    print_figure(QStringLiteral("figure 13, a transfer cut off at 90 %: bytes fetched %1; time %2; "
+    print_figure(QStringLiteral("figure 15, a transfer cut off at 90 %: bytes fetched %1; time %2; "
                                 "medians of %3 pairs of runs of one program of %4 MiB, program "
                                 "%5 s, curl + curl -C - + sync %6 s")
                      .arg(against(median(fetched), QStringLiteral("its size"), 1.02),

@@ -35,6 +35,10 @@ void figure_failing_lyrics(bench_world &world);
 // Figure 12: a long playlist with a few songs whose lyric request always fails, on a slow disk:
 // how long after its last song the run ends.
 void figure_long_run_end(bench_world &world);
-// Figure 13: a long program whose transfer is cut off once at 90 %, against curl -C - on the
+// Figure 13: a radio of many programs in one page, by its link, against curl four at once.
+void figure_radio(bench_world &world);
+// Figure 14: a listener's library of playlists against the same songs as one playlist.
+void figure_library(bench_world &world);
+// Figure 15: a long program whose transfer is cut off once at 90 %, against curl -C - on the
 // same cut: the bytes fetched and the time.
 void figure_cut_transfer(bench_world &world);

@@ -84,12 +84,22 @@ settings parse_settings(const QCoreApplication &application)
     const QCommandLineOption long_run_sync_ms =
         number("long-run-sync-ms", "what each sync waits beyond its own time in figure 12, in ms",
                defaults.long_run_sync.count());
+    const QCommandLineOption radio_programs =
+        number("radio-programs", "programs of the radio of figure 13", defaults.radio_programs);
+    const QCommandLineOption radio_kib =
+        number("radio-kib", "size of each of those programs in KiB", defaults.radio_bytes / kib);
+    const QCommandLineOption library_playlists = number(
+        "library-playlists", "playlists of the library of figure 14", defaults.library_playlists);
+    const QCommandLineOption library_songs = number(
+        "library-songs", "songs of that library, as many in each playlist", defaults.library_songs);
+    const QCommandLineOption library_kib =
+        number("library-kib", "size of each of those songs in KiB", defaults.library_bytes / kib);
     const QCommandLineOption cut_kib =
-        number("cut-kib", "size of figure 13's program in KiB", defaults.cut_bytes / kib);
+        number("cut-kib", "size of figure 15's program in KiB", defaults.cut_bytes / kib);
     const QCommandLineOption only(
         QStringLiteral("figures"),
         QStringLiteral("the figures to measure, comma-separated, all unless given: 1 (with 1b, "
-                       "1c and 3), 2, 4 (with 1), 5, 6, 7, 8 (with 8b), 9, 10, 11, 12, 13"),
+                       "1c and 3), 2, 4 (with 1), 5, 6, 7, 8 (with 8b), 9, 10, 11, 12, 13, 14, 15"),
         QStringLiteral("list"));
     parser.addOption(only);
     parser.process(application);
@@ -127,6 +137,13 @@ settings parse_settings(const QCoreApplication &application)
     config.long_run_songs = static_cast<int>(positive(long_run_songs));
     config.long_run_bytes = positive(long_run_kib) * kib;
     config.long_run_sync = std::chrono::milliseconds(positive(long_run_sync_ms));
+    config.radio_programs = static_cast<int>(positive(radio_programs));
+    config.radio_bytes = positive(radio_kib) * kib;
+    config.library_playlists = static_cast<int>(positive(library_playlists));
+    config.library_songs = static_cast<int>(positive(library_songs));
+    config.library_bytes = positive(library_kib) * kib;
+    if (config.library_songs % config.library_playlists != 0)
+        throw std::runtime_error("--library-songs takes a multiple of --library-playlists");
     config.cut_bytes = positive(cut_kib) * kib;
     for (const QString &figure : parser.value(only).split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
@@ -150,6 +167,8 @@ void check_room(const QString &folder, const settings &config)
                   (config.strict_bytes + most_added_per_song) * config.strict_songs,
                   (config.failing_bytes + most_added_per_song) * config.failing_songs,
                   (config.long_run_bytes + most_added_per_song) * config.long_run_songs,
+                  (config.radio_bytes + most_added_per_song) * config.radio_programs,
+                  (config.library_bytes + most_added_per_song) * config.library_songs,
                   config.mid_bytes, config.live_bytes, config.cut_bytes}) +
         64 * mib;
     const qint64 available = QStorageInfo(folder).bytesAvailable();
@@ -191,6 +210,10 @@ void measure(const settings &config, const QString &work)
     if (config.wants(12))
         figure_long_run_end(world);
     if (config.wants(13))
+        figure_radio(world);
+    if (config.wants(14))
+        figure_library(world);
+    if (config.wants(15))
         figure_cut_transfer(world);
 }
 

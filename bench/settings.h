@@ -15,7 +15,7 @@ constexpr qint64 mib = 1024 * kib;
 constexpr int songs_at_once = transfers_at_once;
 
 // The figures that can be measured alone: 1 brings 1b and 3, 4 brings 1, 8 brings 8b.
-inline const std::set<int> measured_figures{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+inline const std::set<int> measured_figures{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 // Sizes and counts of one benchmark run. The defaults are those the figures' goals are set for;
 // the smoke run makes them tiny.
@@ -52,7 +52,15 @@ struct settings {
     int long_run_songs = 10'000;
     qint64 long_run_bytes = 3 * kib;
     std::chrono::milliseconds long_run_sync{5};
-    // Figure 13's program, an hour of talk, cut off once at 90 %.
+    // Figure 13's radio, its programs all in one page of the service's.
+    int radio_programs = 500;
+    qint64 radio_bytes = 4 * mib;
+    // Figure 14's library: its songs in so many playlists of one creator, against the same songs
+    // as that creator's one playlist.
+    int library_playlists = 40;
+    int library_songs = 1000;
+    qint64 library_bytes = 4 * mib;
+    // Figure 15's program, an hour of talk, cut off once at 90 %.
     qint64 cut_bytes = 200 * mib;
     // The figures to measure, all when empty.
     std::set<int> figures;

@@ -34,10 +34,10 @@ std::string song_set::cover_path(int album) const
     return "/cover/" + playlist.toStdString() + '/' + std::to_string(album + 1) + ".jpg";
 }
 
-std::string song_set::reply(const std::string &image_origin) const
+std::string song_set::tracks(const std::string &image_origin, int first, int count) const
 {
-    boost::json::array tracks;
-    for (int index = 0; index < songs; ++index) {
+    boost::json::array listed;
+    for (int index = first; index < first + count; ++index) {
         const std::string album_key =
             playlist.toStdString() + '-' + std::to_string(album(index) + 1);
         // Every third song has a guest beside the album's own singer.
@@ -45,7 +45,7 @@ std::string song_set::reply(const std::string &image_origin) const
         if (index % 3 == 2)
             artists.push_back(boost::json::object{{"name", "嘉宾 " + std::to_string(id(index))}});
         constexpr std::int64_t day_ms = 86'400'000;
-        tracks.push_back(boost::json::object{
+        listed.push_back(boost::json::object{
             {"name", song_name(index, songs).toStdString()},
             {"id", id(index)},
             {"no", index % album_songs + 1},
@@ -59,7 +59,12 @@ std::string song_set::reply(const std::string &image_origin) const
              }},
         });
     }
-    return playlist_reply(playlist.toStdString(), boost::json::serialize(tracks));
+    return boost::json::serialize(listed);
+}
+
+std::string song_set::reply(const std::string &image_origin) const
+{
+    return playlist_reply(playlist.toStdString(), tracks(image_origin, 0, songs));
 }
 
 QString song_set::folder_in(const QString &root) const

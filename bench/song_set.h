@@ -55,6 +55,8 @@ struct song_set {
     QString lyric_file_name(int index) const;
     // The album's picUrl on the image host, "/cover/101/1.jpg" after its origin.
     std::string cover_path(int album) const;
+    // The tracks from the first on, count of them, as a playlist's reply lists them (JSON text).
+    std::string tracks(const std::string &image_origin, int first, int count) const;
     std::string reply(const std::string &image_origin) const;
     // The folder a run started in root saves the songs in.
     QString folder_in(const QString &root) const;

@@ -10,6 +10,11 @@ void enter(app_under_test &app, const QString &where)
     if (!QDir().mkpath(where) || !QDir::setCurrent(where))
         throw std::runtime_error("cannot enter " + where.toStdString());
     app.program->reset();
+    // Return starts a run only in the active window, and a window made for another figure may
+    // have been the active one.
+    app.root->activateWindow();
+    if (!QTest::qWaitForWindowActive(app.root.get()))
+        throw std::runtime_error("the window did not become the active one");
 }
 
 run_moments run_to_end(app_under_test &app, const QElapsedTimer &clock, QLineEdit *entry,
@@ -18,8 +23,11 @@ run_moments run_to_end(app_under_test &app, const QElapsedTimer &clock, QLineEdi
     run_moments moments;
     const QMetaObject::Connection watch =
         QObject::connect(app.status(), &QLineEdit::textChanged, [&](const QString &text) {
-            if (moments.done < 0 && text.startsWith(u"下载完成")) {
-                moments.done = clock.nsecsElapsed();
+            if (!text.startsWith(u"下载完成"))
+                return;
+            moments.last_done = clock.nsecsElapsed();
+            if (moments.done < 0) {
+                moments.done = moments.last_done;
                 moments.done_with = text;
             }
         });

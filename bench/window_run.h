@@ -5,12 +5,13 @@
 #include <QElapsedTimer>
 #include <QString>
 
-// When a run's Return was pressed and when its status first showed 下载完成 (or 下载完成 with
-// songs failed), in nanoseconds on the caller's clock, and what the status showed then and at
-// the run's end.
+// When a run's Return was pressed and when its status first and last showed 下载完成 (or 下载完成
+// with songs failed), in nanoseconds on the caller's clock, and what the status showed then and
+// at the run's end. A library's playlists may each end so before the library does.
 struct run_moments {
     qint64 pressed = -1;
     qint64 done = -1;
+    qint64 last_done = -1;
     QString done_with;
     QString ended_with;
 };

@@ -43,7 +43,7 @@ run_in_hand &couldmusic::current_run()
                 [this](const std::string &file_name, song_ending how, const std::string &reason) {
                     root->song_ended(file_name, how, reason);
                 }},
-            names_by);
+            names_by, library_client.get());
     return *this_run;
 }
 

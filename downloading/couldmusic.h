@@ -83,6 +83,9 @@ private:
     void end_run_in_hand();
     // "k/n 个歌单 " before the button's count while a library's playlist k runs.
     std::string library_count;
+    // The library's client, which its playlists' runs borrow, so that its connections and the
+    // service's cookies go from one playlist to the next.
+    std::unique_ptr<http_client> library_client;
     // A lookup's reply lacks what it reads: the status field says so, stderr says why.
     void show_invalid_id(const std::string &looked_up, const std::exception &failure);
     run_in_hand &current_run();

@@ -30,6 +30,10 @@ std::string library_status(std::size_t playlists_failed, std::size_t songs_faile
 
 void couldmusic::download_library(const std::string &user_id_text)
 {
+    // Ended by reset(), after the last run that borrows it.
+    library_client =
+        std::make_unique<http_client>(headers, endpoints.ca_file, endpoints.connect_timeout,
+                                      endpoints.stall_timeout, endpoints.max_lookup_size);
     std::vector<library_playlist> playlists;
     std::unordered_set<std::string> listed;
     // Page after page while the service says more follow; an empty page ends the list whatever

@@ -13,6 +13,7 @@ void couldmusic::end_run_in_hand()
 void couldmusic::reset()
 {
     end_run_in_hand();
+    library_client.reset();
     library_count.clear();
     // An entry changed during the run holds the user's next ID: only the run's own is cleared.
     if (song_id.get() == started_song_text)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds in Release and runs the benchmark: the program's figures 1,
-# 1b, 2 to 8, 8b and 9 to 12, each a ratio, count or time measured in one run, side by side with
+# 1b, 2 to 8, 8b and 9 to 14, each a ratio, count or time measured in one run, side by side with
 # curl, plain JSON parsing or a bare Qt program, against a service's limit, or from outside the
 # window. Any arguments go to the benchmark (--help lists them; --figures picks some). It needs
 # about 1.4 GiB free on the disk of build-bench/, where it works in a temporary folder that it

@@ -126,6 +126,9 @@ private slots:
         // The liked songs first, then the others in the service's order, the failed one too.
         QCOMPARE(playlists_looked_up(music),
                  (QStringList{u"101"_qs, u"102"_qs, u"103"_qs, u"104"_qs}));
+        // One client for the whole library: its playlists' songs go over the connections the
+        // first opened, at most one for each song at once.
+        QVERIFY2(resolver.connections() <= 4, qPrintable(QString::number(resolver.connections())));
         // Song 2, in two of 小明's playlists, asked for once.
         QCOMPARE(resolver_id_list(resolver),
                  (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}));

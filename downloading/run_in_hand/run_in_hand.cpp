@@ -19,11 +19,14 @@
 run_in_hand::run_in_hand(const services &endpoints_,
                          const std::map<std::string, std::string> &headers,
                          service_patience &patience_, lyric_policy &lyrics_policy_,
-                         run_window window_, name_pattern names_by_)
+                         run_window window_, name_pattern names_by_, http_client *borrowed_client)
     : endpoints(endpoints_)
     , window(std::move(window_))
-    , client(headers, endpoints.ca_file, endpoints.connect_timeout, endpoints.stall_timeout,
-             endpoints.max_lookup_size)
+    , own_client(borrowed_client ? nullptr
+                                 : std::make_unique<http_client>(
+                                       headers, endpoints.ca_file, endpoints.connect_timeout,
+                                       endpoints.stall_timeout, endpoints.max_lookup_size))
+    , client(borrowed_client ? *borrowed_client : *own_client)
     , patience(patience_)
     , lyrics_policy(lyrics_policy_)
     , names_by(std::move(names_by_))
@@ -39,6 +42,11 @@ run_in_hand::~run_in_hand()
     name_songs_all_in();
     in_hand.clear();
     lyric_queue.clear();
+    // A borrowed client lives on: no cover may still come into this run's replies.
+    for (const auto &[address, cover] : covers)
+        if (cover->reply.transfer)
+            client.transfers().cancel(*cover->reply.transfer);
+    covers.clear();
     try {
         wait_for_disk(window.handle_events);
     } catch (...) {

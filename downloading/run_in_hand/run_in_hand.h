@@ -52,17 +52,18 @@ class run_in_hand {
 public:
     using clock = std::chrono::steady_clock;
 
-    // New songs are named by the pattern.
+    // New songs are named by the pattern. A run borrows the client given, which outlives it, or
+    // has one of its own.
     run_in_hand(const services &endpoints, const std::map<std::string, std::string> &headers,
                 service_patience &patience, lyric_policy &lyrics_policy, run_window window,
-                name_pattern names_by);
+                name_pattern names_by, http_client *borrowed_client = nullptr);
     // Ends the transfers, then waits for the disk workers to finish what they were handed
     // (a song whose last byte is in is still named), handling the window's events meanwhile.
     ~run_in_hand();
     run_in_hand(const run_in_hand &) = delete;
     run_in_hand &operator=(const run_in_hand &) = delete;
 
-    // One client per run, so the run's requests share their connections.
+    // One client per run, or per library of runs, so that the requests share their connections.
     http_client &session() { return client; }
 
     // Runs the work on a disk worker while the window goes on; rethrows what it threw. What it
@@ -117,7 +118,8 @@ public:
 private:
     const services &endpoints;
     run_window window;
-    http_client client;
+    std::unique_ptr<http_client> own_client; // none while a client is borrowed
+    http_client &client;
     // Songs of this run that were not saved, in the run's order.
     std::vector<song_failure> failures;
     std::vector<std::size_t> failure_places; // beside failures
