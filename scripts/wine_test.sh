@@ -105,7 +105,7 @@ under_wine "safe names on a Windows file system" "$tests/windows_names_test.exe"
 for unit in utf8_test utf16_test path_safe_name_test typed_id_test song_file_names_test \
     song_list_test song_failure_test playlist_track_ids_test song_file_test song_ids_on_disk_test \
     disk_workers_test name_pattern_test host_pace_test service_patience_test lyric_policy_test \
-    withheld_song_test rest_of_body_test; do
+    withheld_song_test rest_of_body_test radio_reply_test; do
     under_wine "$unit" "$tests/unit/$unit.exe"
 done
 # The tags' tests, every one of the Linux suite.
