@@ -42,8 +42,7 @@ void couldmusic::download_library(const std::string &user_id_text)
         const boost::json::value reply = ask_music_service(
             library_query(user_id_text, static_cast<std::int64_t>(playlists.size())));
         try {
-            if (read_service_code(reply) == 404)
-                throw reply_field_error("the music service knows no such user (code 404)");
+            check_known(reply, "user");
             library_page page = read_library_page(reply);
             more = page.more && !page.playlists.empty();
             for (library_playlist &playlist : page.playlists)

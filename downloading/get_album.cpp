@@ -13,8 +13,7 @@ void couldmusic::get_album(const std::string &album_id_text)
     const boost::json::value document = ask_music_service(album_query(album_id_text));
 
     try {
-        if (read_service_code(document) == 404)
-            throw reply_field_error("the music service knows no such album (code 404)");
+        check_known(document, "album");
         // Read whole before anything is shown: a reply lacking a track names no folder.
         song_list_map songs;
         const album_heading album = read_album(document, songs);

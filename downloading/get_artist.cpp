@@ -13,8 +13,7 @@ void couldmusic::get_artist(const std::string &artist_id_text)
     const boost::json::value document = ask_music_service(artist_query(artist_id_text));
 
     try {
-        if (read_service_code(document) == 404)
-            throw reply_field_error("the music service knows no such artist (code 404)");
+        check_known(document, "artist");
         song_list_map songs;
         const std::string artist = read_artist(document, songs);
         song_name.set(artist + " 的热门歌曲");

@@ -13,8 +13,7 @@ void couldmusic::get_playlist(const std::string &playlist_id_text)
     const boost::json::value document = ask_music_service(playlist_query(playlist_id_text));
 
     try {
-        if (read_service_code(document) == 404)
-            throw reply_field_error("the music service knows no such playlist (code 404)");
+        check_known(document, "playlist");
         const std::string nickname = read_nickname(document);
         song_name.set(nickname + " 的歌单");
         current_run().list =

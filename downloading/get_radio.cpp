@@ -8,17 +8,6 @@
 
 #include <utility>
 
-namespace {
-
-void check_known(const boost::json::value &reply, const char *kind)
-{
-    if (read_service_code(reply) == 404)
-        throw reply_field_error(std::string("the music service knows no such ") + kind +
-                                " (code 404)");
-}
-
-} // namespace
-
 void couldmusic::get_radio(const std::string &radio_id_text)
 {
     const std::string looked_up = "radio " + radio_id_text;

@@ -7,8 +7,7 @@ void couldmusic::get_song_info(const std::string &song_id_text)
     const boost::json::value document = ask_music_service(song_query(song_id_text));
 
     try {
-        if (read_service_code(document) == 404)
-            throw reply_field_error("the music service knows no such song (code 404)");
+        check_known(document, "song");
         read_songs(document, song_id_text, song_list);
         if (song_list.empty())
             throw reply_field_error("the music service knows no such song (no songs)");

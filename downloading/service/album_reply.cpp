@@ -9,12 +9,6 @@
 
 namespace {
 
-std::optional<std::string> nonempty_text(const boost::json::value *value)
-{
-    const boost::json::string *text = value ? value->if_string() : nullptr;
-    return text && !text->empty() ? std::optional<std::string>(*text) : std::nullopt;
-}
-
 // album / artist / name, or the first name of album / artists: the older replies carry only
 // the list.
 std::string read_album_artist(const boost::json::value &album)

@@ -12,32 +12,27 @@ constexpr std::int64_t liked_songs = 5;
 
 library_page read_library_page(const boost::json::value &reply)
 {
-    library_page page;
-    const boost::json::array &playlists = array_member(reply, "playlist");
-    std::vector<bool> liked;
-    for (const boost::json::value &playlist : playlists) {
-        const boost::json::value *id_field = field(playlist, "id");
-        const std::optional<std::int64_t> id = id_field ? exact_integer(*id_field) : std::nullopt;
-        if (!id || *id <= 0)
+    struct listed {
+        library_playlist playlist;
+        bool liked;
+    };
+    std::vector<listed> found;
+    for (const boost::json::value &playlist : array_member(reply, "playlist")) {
+        const std::optional<std::int64_t> id = positive_integer(field(playlist, "id"));
+        if (!id)
             continue;
-        const boost::json::value *name = field(playlist, "name");
-        const boost::json::string *text = name ? name->if_string() : nullptr;
-        page.playlists.push_back({std::to_string(*id), text && !text->empty()
-                                                           ? std::string(*text)
-                                                           : "歌单 " + std::to_string(*id)});
         const boost::json::value *kind = field(playlist, "specialType");
-        liked.push_back(kind && exact_integer(*kind) == liked_songs);
+        found.push_back(
+            {{std::to_string(*id),
+              nonempty_text(field(playlist, "name")).value_or("歌单 " + std::to_string(*id))},
+             kind && exact_integer(*kind) == liked_songs});
     }
     // The liked songs lead, as the listener's page shows them, wherever a reply puts them.
-    std::vector<library_playlist> ordered;
-    ordered.reserve(page.playlists.size());
-    for (std::size_t at = 0; at < page.playlists.size(); ++at)
-        if (liked[at])
-            ordered.push_back(page.playlists[at]);
-    for (std::size_t at = 0; at < page.playlists.size(); ++at)
-        if (!liked[at])
-            ordered.push_back(std::move(page.playlists[at]));
-    page.playlists = std::move(ordered);
+    std::stable_partition(found.begin(), found.end(), [](const listed &at) { return at.liked; });
+    library_page page;
+    page.playlists.reserve(found.size());
+    for (listed &at : found)
+        page.playlists.push_back(std::move(at.playlist));
     const boost::json::value *more = field(reply, "more");
     page.more = more && more->is_bool() && more->get_bool();
     return page;

@@ -8,18 +8,6 @@
 
 namespace {
 
-std::optional<std::string> nonempty_text(const boost::json::value *value)
-{
-    const boost::json::string *text = value ? value->if_string() : nullptr;
-    return text && !text->empty() ? std::optional<std::string>(*text) : std::nullopt;
-}
-
-std::optional<std::int64_t> positive(const boost::json::value *value)
-{
-    const std::optional<std::int64_t> number = value ? exact_integer(*value) : std::nullopt;
-    return number && *number > 0 ? number : std::nullopt;
-}
-
 radio_heading heading_of(const boost::json::value &radio, const boost::json::value *dj)
 {
     radio_heading heading;
@@ -53,7 +41,8 @@ radio_page read_radio_page(const boost::json::value &reply)
 {
     const boost::json::array &programs = array_member(reply, "programs");
     const boost::json::value *more = field(reply, "more");
-    return {programs, more && more->is_bool() && more->get_bool(), positive(field(reply, "count"))};
+    return {programs, more && more->is_bool() && more->get_bool(),
+            positive_integer(field(reply, "count"))};
 }
 
 radio_heading read_program_radio(const boost::json::value &program)
@@ -90,21 +79,21 @@ std::string episode_number(std::int64_t serial)
 
 program_entry read_program(const boost::json::value &program, std::optional<std::int64_t> place)
 {
-    const std::optional<std::int64_t> id = positive(field(program, "id"));
+    const std::optional<std::int64_t> id = positive_integer(field(program, "id"));
     if (!id)
         throw reply_field_error("a program has no id");
     const std::optional<std::string> name = nonempty_text(field(program, "name"));
     if (!name)
         throw reply_field_error("program " + std::to_string(*id) + " has no name");
-    std::optional<std::int64_t> track = positive(field(program, "mainTrackId"));
+    std::optional<std::int64_t> track = positive_integer(field(program, "mainTrackId"));
     if (const boost::json::value *song = field(program, "mainSong"); !track && song)
-        track = positive(field(*song, "id"));
+        track = positive_integer(field(*song, "id"));
     if (!track)
         throw reply_field_error("program " + std::to_string(*id) + " names no audio");
 
     const radio_heading radio = read_program_radio(program);
     const boost::json::value *radio_fields = field(program, "radio");
-    const std::optional<std::int64_t> serial = positive(field(program, "serialNum"));
+    const std::optional<std::int64_t> serial = positive_integer(field(program, "serialNum"));
 
     const std::optional<std::int64_t> number = serial ? serial : place;
     program_entry entry{number ? episode_number(*number) + " - " + *name : *name,
@@ -122,7 +111,7 @@ program_entry read_program(const boost::json::value &program, std::optional<std:
     tags.genre = "Podcast";
     tags.comment = nonempty_text(field(program, "description"));
     details.cover_address = first_cover(program, radio_fields);
-    if (const std::optional<std::int64_t> length = positive(field(program, "duration")))
+    if (const std::optional<std::int64_t> length = positive_integer(field(program, "duration")))
         details.duration = std::chrono::milliseconds(*length);
     details.audio_id = std::to_string(*track);
     details.has_lyrics = false;

@@ -224,3 +224,22 @@ void read_songs(const boost::json::value &reply, const std::string &song_id, son
         into.store(text_member(song, "name"), song_id, std::move(details));
     }
 }
+
+std::optional<std::string> nonempty_text(const boost::json::value *value)
+{
+    const boost::json::string *text = value ? value->if_string() : nullptr;
+    return text && !text->empty() ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::optional<std::int64_t> positive_integer(const boost::json::value *value)
+{
+    const std::optional<std::int64_t> number = value ? exact_integer(*value) : std::nullopt;
+    return number && *number > 0 ? number : std::nullopt;
+}
+
+void check_known(const boost::json::value &reply, std::string_view kind)
+{
+    if (read_service_code(reply) == 404)
+        throw reply_field_error("the music service knows no such " + std::string(kind) +
+                                " (code 404)");
+}

@@ -32,6 +32,16 @@ std::string text_member(const boost::json::value &of, std::string_view name);
 // The field's array; reply_field_error when `of` is not an object, lacks it or holds no array.
 const boost::json::array &array_member(const boost::json::value &of, std::string_view name);
 
+// The field's text when it is a non-empty text; nothing for a missing field or another kind.
+std::optional<std::string> nonempty_text(const boost::json::value *value);
+
+// The field's number when it is a whole number above 0; nothing otherwise.
+std::optional<std::int64_t> positive_integer(const boost::json::value *value);
+
+// reply_field_error when the reply's code is 404, the service's word that it knows no such
+// thing: "the music service knows no such <kind> (code 404)".
+void check_known(const boost::json::value &reply, std::string_view kind);
+
 // The top-level "code" of a reply when it is a whole number: 200, or 404 for what is missing,
 // 406 when rate-limiting, -460 or -462 for a client taken for a robot.
 std::optional<std::int64_t> read_service_code(const boost::json::value &reply);

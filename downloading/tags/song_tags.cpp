@@ -11,25 +11,9 @@
 
 namespace {
 
-std::optional<std::string> text(const boost::json::value *value)
-{
-    const boost::json::string *string = value ? value->if_string() : nullptr;
-    if (!string || string->empty())
-        return std::nullopt;
-    return std::string(*string);
-}
-
-std::optional<std::int64_t> positive(const boost::json::value *value)
-{
-    const std::optional<std::int64_t> number = value ? exact_integer(*value) : std::nullopt;
-    if (!number || *number <= 0)
-        return std::nullopt;
-    return number;
-}
-
 std::optional<int> small_positive(const boost::json::value *value)
 {
-    const std::optional<std::int64_t> number = positive(value);
+    const std::optional<std::int64_t> number = positive_integer(value);
     if (!number || *number > 9999)
         return std::nullopt;
     return static_cast<int>(*number);
@@ -92,7 +76,7 @@ std::optional<int> read_year(const boost::json::value *value)
 song_tags read_song_tags(const boost::json::value &track)
 {
     song_tags tags;
-    tags.title = text(field(track, "name"));
+    tags.title = nonempty_text(field(track, "name"));
     // A reply holds one shape or the other; each field comes from the first that gives it.
     for (const std::string_view name : {"artists", "ar"}) {
         const boost::json::value *artists = field(track, name);
@@ -100,7 +84,7 @@ song_tags read_song_tags(const boost::json::value &track)
         if (!list)
             continue;
         for (const boost::json::value &artist : *list) {
-            if (std::optional<std::string> artist_name = text(field(artist, "name")))
+            if (std::optional<std::string> artist_name = nonempty_text(field(artist, "name")))
                 tags.artists.push_back(std::move(*artist_name));
         }
         if (!tags.artists.empty())
@@ -118,7 +102,7 @@ song_tags read_song_tags(const boost::json::value &track)
         if (!album)
             continue;
         if (!tags.album)
-            tags.album = text(field(*album, "name"));
+            tags.album = nonempty_text(field(*album, "name"));
         if (!tags.year)
             tags.year = read_year(field(*album, "publishTime"));
     }
@@ -141,7 +125,7 @@ song_details read_song_details(const boost::json::value &track)
     details.tags = read_song_tags(track);
     details.cover_address = read_cover_address(track);
     for (const std::string_view name : {"dt", "duration"}) {
-        if (const std::optional<std::int64_t> length = positive(field(track, name))) {
+        if (const std::optional<std::int64_t> length = positive_integer(field(track, name))) {
             details.duration = std::chrono::milliseconds(*length);
             break;
         }
